@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelamira {
+
+// A folder's selection: lines of name "=" value, mirrored to SELECT.TXT. Lookups find the first
+// line whose name (text before its first "=") equals the wanted name under the list comparison;
+// an index keeps them fast with exactly the results of a scan from the top.
+class SelectList {
+public:
+    // Value of the first line with that name; empty when none (or when its value is empty).
+    std::string value(std::string_view name) const;
+    // Replaces the first line with that name by name + "=" + value (the caller's spelling), or
+    // appends it as the last line.
+    void setValue(std::string_view name, std::string_view value);
+
+    int count() const;
+    const std::vector<std::string>& lines() const;
+    void clear();
+    // Replaces all lines (for loading and for tests).
+    void setLines(std::vector<std::string> lines);
+
+    // Reads the whole file, then replaces the lines. Throws AppError "Unable to open file "%s""
+    // and leaves the list unchanged when the file cannot be read.
+    void loadFromFile(const std::string& path);
+    // Writes every line followed by CR LF, atomically. Throws AppError "Unable to create file "%s""
+    // or "Stream write error"; the list is unchanged either way.
+    void saveToFile(const std::string& path) const;
+
+    // The folder this list belongs to (set by whoever loads or starts it).
+    const std::string& folder() const { return folder_; }
+    void setFolder(std::string folder) { folder_ = std::move(folder); }
+
+private:
+    std::vector<std::string> lines_;
+    std::string folder_;
+    // implementation detail: index members added by the implementation
+};
+
+// "0000" format: at least four digits, never cut (7 -> "0007", 12345 -> "12345").
+std::string photoKey(int index);
+
+// The flags stored for a photo, "0000000000" when absent or empty.
+std::string categoryFlags(const SelectList& list, int index);
+
+} // namespace pelamira

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pelamira {
+
+// What the program asks of the desktop: the folder dialog, the message box and the file manager.
+// The window gets the real one; tests give it a scripted fake.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Runs the folder dialog on the initial folder; nullopt when the user cancels.
+    virtual std::optional<std::string> chooseFolder(const std::string& initialFolder) = 0;
+    // Modal box with the text and one OK button, no icon, titled "pelamira"; returns when closed.
+    virtual void showMessage(const std::string& text) = 0;
+    // Opens the folder in the file manager; the outcome is not looked at.
+    virtual void openInFileManager(const std::string& folder) = 0;
+};
+
+} // namespace pelamira

@@ -1,0 +1,157 @@
+#include "platform/files.h"
+
+#include "platform/app_error.h"
+#include "platform/paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace pelamira {
+
+namespace {
+
+const char kCannotCreate[] = "Unable to create file \"%s\"";
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    int close()
+    {
+        int rc = 0;
+        if (fd_ >= 0)
+            rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string readWholeFile(const std::string& path)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))
+        throw AppError(formatMessage("Unable to open file \"%s\"", path));
+    std::string bytes;
+    if (st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw AppError(formatMessage("Unable to open file \"%s\"", path));
+        if (n == 0)
+            break;
+        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+void writeFileAtomic(const std::string& path, const std::string& bytes)
+{
+    mode_t mode = 0666 & ~currentUmask();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        // A read-only file stays protected even for a user (root) whom the kernel would let write.
+        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)
+            throw AppError(formatMessage(kCannotCreate, path));
+        mode = st.st_mode & 07777;
+    }
+
+    std::string folder = folderPart(path);
+    if (folder.empty())
+        folder = ".";
+    std::string temp = folder + "." + afterLastSeparator(path) + ".XXXXXX";
+    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        throw AppError(formatMessage(kCannotCreate, path));
+
+    const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes.data(), bytes.size())
+                         && ::fsync(fd.get()) == 0;
+    if (fd.close() != 0 || !written) {
+        ::unlink(temp.c_str());
+        throw AppError("Stream write error");
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        throw AppError(formatMessage(kCannotCreate, path));
+    }
+}
+
+bool makePath(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (isDirectory(path))
+        return true;
+    std::string current;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        const auto next = path.find(kPathSeparator, pos);
+        const auto end = next == std::string::npos ? path.size() : next;
+        current = path.substr(0, end);
+        if (!current.empty() && !isDirectory(current)) {
+            if (::mkdir(current.c_str(), 0777) != 0 && errno != EEXIST)
+                return false;
+        }
+        if (next == std::string::npos)
+            break;
+        pos = next + 1;
+    }
+    return isDirectory(path);
+}
+
+} // namespace pelamira

@@ -1,0 +1,74 @@
+#include "platform/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace pelamira {
+
+bool isPathSeparator(char c)
+{
+    return c == kPathSeparator;
+}
+
+std::size_t lastSeparator(std::string_view path)
+{
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (isPathSeparator(path[i - 1]))
+            return i - 1;
+    }
+    return std::string_view::npos;
+}
+
+std::string folderPart(std::string_view path)
+{
+    const auto at = lastSeparator(path);
+    return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
+}
+
+std::string afterLastSeparator(std::string_view path)
+{
+    const auto at = lastSeparator(path);
+    return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
+}
+
+std::string executablePath()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        if (static_cast<std::size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string replaceExtension(std::string_view path, std::string_view extension)
+{
+    const auto sep = lastSeparator(path);
+    const auto nameStart = sep == std::string_view::npos ? 0 : sep + 1;
+    const auto dot = path.rfind('.');
+    std::string result(path);
+    if (dot != std::string_view::npos && dot >= nameStart)
+        result.resize(dot);
+    result += extension;
+    return result;
+}
+
+std::string homeFolder()
+{
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && *env)
+        home = env;
+    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        home = pw->pw_dir;
+    while (home.size() > 1 && isPathSeparator(home.back()))
+        home.pop_back();
+    return home;
+}
+
+} // namespace pelamira

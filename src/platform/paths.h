@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pelamira {
+
+// The separator that literals such as "/SELECT.TXT" begin with.
+inline constexpr char kPathSeparator = '/';
+
+// True for the characters that end a folder part on this platform ("/" on Linux).
+bool isPathSeparator(char c);
+
+// Position of the last separator, or std::string_view::npos.
+std::size_t lastSeparator(std::string_view path);
+
+// Up to and including the last separator; empty when there is none.
+std::string folderPart(std::string_view path);
+
+// The text after the last separator (the whole text when there is none).
+std::string afterLastSeparator(std::string_view path);
+
+// Full path of the running executable.
+std::string executablePath();
+
+// The path with its file-name extension replaced (appended when the name has none).
+std::string replaceExtension(std::string_view path, std::string_view extension);
+
+// The user's home folder ($HOME, else the password database), without trailing separator.
+std::string homeFolder();
+
+} // namespace pelamira
