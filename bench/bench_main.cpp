@@ -1,0 +1,100 @@
+// pelamira-bench: one sub-command per figure, "all" runs them all.
+#include "bench_util.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace pelamira::bench {
+
+std::map<std::string, BenchFunction>& registry()
+{
+    static std::map<std::string, BenchFunction> functions;
+    return functions;
+}
+
+double timeMs(const std::function<void()>& function)
+{
+    const auto start = std::chrono::steady_clock::now();
+    function();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double medianMs(int runs, const std::function<void()>& function)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(timeMs(function));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+int shell(const std::string& command)
+{
+    return std::system(command.c_str());
+}
+
+void printResult(const std::string& figure, double oursMs, double refMs, const std::string& extra)
+{
+    std::printf("RESULT %s ours_ms=%.2f", figure.c_str(), oursMs);
+    if (refMs >= 0)
+        std::printf(" ref_ms=%.2f ratio=%.3f", refMs, refMs > 0 ? oursMs / refMs : 0.0);
+    else
+        std::printf(" ref_ms=- ratio=-");
+    if (!extra.empty())
+        std::printf(" %s", extra.c_str());
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+ScratchDir::ScratchDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pelamira-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+double peakRssMiB()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+} // namespace pelamira::bench
+
+int main(int argc, char** argv)
+{
+    using namespace pelamira::bench;
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "all") {
+        int status = 0;
+        for (auto& [name, function] : registry())
+            status |= function();
+        return status;
+    }
+    const auto it = registry().find(command);
+    if (it == registry().end()) {
+        std::cerr << "usage: pelamira-bench <all";
+        for (auto& [name, function] : registry())
+            std::cerr << "|" << name;
+        std::cerr << ">\n";
+        return 2;
+    }
+    return it->second();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pelamira::bench {
+
+// A sub-command of pelamira-bench; registered by a static Registration in its own file.
+using BenchFunction = std::function<int()>;
+std::map<std::string, BenchFunction>& registry();
+
+struct Registration {
+    Registration(const std::string& name, BenchFunction function) { registry()[name] = std::move(function); }
+};
+
+// Milliseconds the function takes, once.
+double timeMs(const std::function<void()>& function);
+// Median of the runs' milliseconds (at least five runs are asked of every figure).
+double medianMs(int runs, const std::function<void()>& function);
+// Runs a shell command, returning its exit status.
+int shell(const std::string& command);
+// Prints the closing line of a figure: RESULT <figure> ours_ms=.. ref_ms=.. ratio=.. <extra>.
+// A reference below zero prints "-".
+void printResult(const std::string& figure, double oursMs, double refMs, const std::string& extra = {});
+
+// A scratch folder below $TMPDIR (or /tmp), removed at the end of its life.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Peak resident set size of this process, in MiB.
+double peakRssMiB();
+
+} // namespace pelamira::bench
