@@ -1,1 +1,32 @@
-// (to be written)
+#include "platform/qt_dialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace pelamira {
+
+std::optional<std::string> QtDialogs::chooseFolder(const std::string& initialFolder)
+{
+    const QString folder = QFileDialog::getExistingDirectory(owner_, QString(), QString::fromStdString(initialFolder),
+                                                             QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder.toStdString();
+}
+
+void QtDialogs::showMessage(const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("pelamira"), QString::fromStdString(text), QMessageBox::Ok,
+                    owner_);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void QtDialogs::openInFileManager(const std::string& folder)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+}
+
+} // namespace pelamira

@@ -1,1 +1,53 @@
-// (to be written)
+#include "app/tform1.h"
+
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "sorting/category_copy.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProgressDialog>
+
+namespace pelamira {
+
+void TForm1::BitBtn4Click()
+{
+    if (PhotoList.empty()) {
+        dialogs_.showMessage(kNothingToCopy);
+        return;
+    }
+    CopyRequest request;
+    request.homeFolder = homeFolder();
+    request.sourceDir = SourceDir;
+    request.photos = PhotoList;
+    request.selection = &SelectList;
+    const auto edits = categoryEdits();
+    for (std::size_t n = 0; n < edits.size(); ++n)
+        request.categoryNames[n] = edits[n]->text().toStdString();
+    request.now = localNow();
+
+    if (const auto refused = categoryLeavingRoot(request.categoryNames)) {
+        dialogs_.showMessage(leavingRootMessage(*refused, request.categoryNames[static_cast<std::size_t>(*refused - 1)]));
+        return;
+    }
+
+    // The copy runs on this thread; the progress box keeps the window painted meanwhile.
+    QProgressDialog progress(QString::fromUtf8("正在複製照片…"), QString(), 0, 1, this);
+    progress.setWindowTitle(QStringLiteral("pelamira"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(300);
+    const CopyReport report = runCategoryCopy(request, [&progress](int done, int total) {
+        progress.setMaximum(std::max(total, 1));
+        progress.setLabelText(QString::fromUtf8("正在複製照片… %1 / %2").arg(done).arg(total));
+        progress.setValue(done);
+        QApplication::processEvents();
+    });
+    progress.reset();
+    progress.hide();
+
+    dialogs_.showMessage(completionMessage(report));
+    dialogs_.openInFileManager(report.outputRoot);
+}
+
+} // namespace pelamira

@@ -1,15 +1,15 @@
-// Test entry: every test program runs with a QApplication on the offscreen platform, so that
-// window and widget tests can run next to plain model tests.
-#include <gtest/gtest.h>
+// Test entry: every test program runs with the program's own application object on the offscreen
+// platform, so that window and widget tests can run next to plain model tests.
+#include "app/pelamira_application.h"
 
-#include <QApplication>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    pelamira::PelamiraApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

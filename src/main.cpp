@@ -1,0 +1,22 @@
+#include "app/pelamira_application.h"
+#include "app/tform1.h"
+#include "platform/app_error.h"
+#include "platform/paths.h"
+#include "platform/qt_dialogs.h"
+
+int main(int argc, char** argv)
+{
+    pelamira::PelamiraApplication app(argc, argv);
+    pelamira::QtDialogs dialogs;
+    std::unique_ptr<pelamira::TForm1> form;
+    try {
+        form = std::make_unique<pelamira::TForm1>(dialogs, pelamira::executablePath());
+    } catch (const pelamira::AppError& error) {
+        // Without its settings the window would run on half-built: say why and stop.
+        dialogs.showMessage(error.what());
+        return 1;
+    }
+    dialogs.setOwner(form.get());
+    form->show();
+    return app.exec();
+}
