@@ -1,0 +1,97 @@
+#include "support/window_fixture.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace pelamira::test {
+
+WindowTest::WindowTest()
+{
+    if (const char* home = std::getenv("HOME"))
+        oldHome_ = home;
+    makeDir(temp.file("bin"));
+    makeDir(temp.file("home"));
+    ::setenv("HOME", temp.file("home").c_str(), 1);
+}
+
+WindowTest::~WindowTest()
+{
+    form_.reset();
+    ::setenv("HOME", oldHome_.c_str(), 1);
+}
+
+void WindowTest::writeSettings(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const auto& line : lines)
+        bytes += line + "\r\n";
+    writeBytes(settingsPath(), bytes);
+}
+
+std::string WindowTest::makePhotoFolder(const std::string& name, int count, int width, int height)
+{
+    const std::string folder = temp.file(name);
+    makeDir(folder);
+    for (int i = 0; i < count; ++i) {
+        char file[32];
+        std::snprintf(file, sizeof file, "/IMG_%04d.JPG", i);
+        const auto shade = static_cast<std::uint8_t>(40 + (i * 37) % 200);
+        writeSolidJpeg(folder + file, width, height, {shade, static_cast<std::uint8_t>(255 - shade), 90});
+    }
+    return folder;
+}
+
+TForm1& WindowTest::start()
+{
+    form_ = std::make_unique<TForm1>(dialogs, programPath());
+    form_->show();
+    form_->FormActivate();
+    QCoreApplication::processEvents();
+    return *form_;
+}
+
+void WindowTest::closeWindow()
+{
+    form_->close();
+    form_.reset();
+}
+
+void WindowTest::chooseFolder(const std::optional<std::string>& folder)
+{
+    dialogs.folderChoices.push_back(folder);
+    clickButton(form_->BitBtn1);
+}
+
+void WindowTest::clickCell(int col, int row)
+{
+    const QRect cell = form_->DrawGrid1->cellRect(col, row);
+    QTest::mouseClick(form_->DrawGrid1, Qt::LeftButton, {}, cell.center());
+}
+
+void WindowTest::pressKey(int key)
+{
+    QTest::keyClick(form_->DrawGrid1, static_cast<Qt::Key>(key));
+}
+
+void WindowTest::clickButton(QWidget* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void WindowTest::clickBox(int category)
+{
+    QTest::mouseClick(form_->categoryBoxes()[static_cast<std::size_t>(category - 1)], Qt::LeftButton);
+}
+
+std::string WindowTest::ticks()
+{
+    std::string result;
+    for (auto* box : form_->categoryBoxes())
+        result += box->isChecked() ? '1' : '0';
+    return result;
+}
+
+} // namespace pelamira::test

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/tform1.h"
+#include "support/fake_dialogs.h"
+#include "support/jpeg_fixtures.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pelamira::test {
+
+// A main window on the offscreen platform, with the program "installed" in a temporary folder
+// (its settings file beside it), HOME pointed into the same folder and the scripted dialogs.
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest();
+    ~WindowTest() override;
+
+    std::string programPath() const { return temp.file("bin/pelamira"); }
+    std::string settingsPath() const { return temp.file("bin/pelamira.ini"); }
+    std::string appDir() const { return temp.file("bin/"); }
+
+    // Writes the settings file (CR LF lines) before the window starts.
+    void writeSettings(const std::vector<std::string>& lines);
+    // A folder below the temporary folder with `count` small JPEG files IMG_0000.JPG ... .
+    std::string makePhotoFolder(const std::string& name, int count, int width = 64, int height = 48);
+
+    // Creates the window, shows it and runs its first activation.
+    TForm1& start();
+    // Closes the window the way the user does (runs the closing handler) and destroys it.
+    void closeWindow();
+    TForm1& form() { return *form_; }
+    bool running() const { return static_cast<bool>(form_); }
+
+    // Chooses a folder through the open button (the fake dialog answers with it).
+    void chooseFolder(const std::optional<std::string>& folder);
+    void clickCell(int col, int row);
+    void pressKey(int key);
+    void clickButton(QWidget* button);
+    // The box of category n (1 ... 6), toggled by a user click.
+    void clickBox(int category);
+    // The six ticks as "101000".
+    std::string ticks();
+
+    TempDir temp;
+    FakeDialogs dialogs;
+
+private:
+    std::unique_ptr<TForm1> form_;
+    std::string oldHome_;
+};
+
+} // namespace pelamira::test
