@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <memory>
 #include <string>
 
 namespace pelamira {
@@ -26,8 +27,10 @@ public:
     long decodeCount() const { return decodeCount_; }
 
 private:
+    // libjpeg's state lives in the source file so that jpeglib.h stays out of every includer.
+    struct Decoder;
+    std::unique_ptr<Decoder> decoder_;
     long decodeCount_ = 0;
-    // implementation detail: decoder state added by the implementation
 };
 
 } // namespace pelamira
