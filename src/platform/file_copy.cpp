@@ -1,1 +1,190 @@
-// (to be written)
+#include "platform/file_copy.h"
+
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <system_error>
+#include <vector>
+
+namespace pelamira {
+
+namespace {
+
+const char kCannotOpenSource[] = "無法開啟來源檔";
+const char kSourceNotAFile[] = "來源不是一般檔案";
+const char kCannotCreateDestination[] = "無法建立目的檔";
+const char kDestinationNotAFile[] = "目的位置不是一般檔案";
+const char kSameFile[] = "目的檔就是來源檔本身";
+const char kCopyStopped[] = "複製中途失敗";
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    int close()
+    {
+        int rc = 0;
+        if (fd_ >= 0)
+            rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+bool fail(std::string* reason, const char* what, int error)
+{
+    if (reason) {
+        *reason = what;
+        if (error != 0)
+            *reason += "：" + std::generic_category().message(error);
+    }
+    return false;
+}
+
+// The kernel refuses a copy method with these for the pair of files (another file system, a file
+// system without support, a filter that blocks the call); the next method may still work.
+bool methodRefused(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP
+           || error == EPERM;
+}
+
+// Large enough to need few calls, small enough for every kernel's size_t/ssize_t checks.
+constexpr std::size_t kChunk = std::size_t {1} << 30;
+
+enum class Step { Done, Refused, Failed };
+
+// Each method moves bytes from the current offset of `in` to the current offset of `out`, so a
+// later method carries on where an earlier one was refused.
+//
+// A method that reports the end before it has moved a byte is not trusted with it: some file
+// systems (procfs and the like) give a size of 0 or an early end to the kernel's copy paths for
+// files that do hold bytes. The next method then looks again, and read() has the last word.
+Step copyWithCopyFileRange(int in, int out, int* error)
+{
+    bool copied = false;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+        if (n > 0) {
+            copied = true;
+            continue;
+        }
+        if (n == 0)
+            return copied ? Step::Done : Step::Refused;
+        if (errno == EINTR)
+            continue;
+        *error = errno;
+        return methodRefused(errno) ? Step::Refused : Step::Failed;
+    }
+}
+
+Step copyWithSendFile(int in, int out, int* error)
+{
+    bool copied = false;
+    for (;;) {
+        const ssize_t n = ::sendfile(out, in, nullptr, kChunk);
+        if (n > 0) {
+            copied = true;
+            continue;
+        }
+        if (n == 0)
+            return copied ? Step::Done : Step::Refused;
+        if (errno == EINTR)
+            continue;
+        *error = errno;
+        return methodRefused(errno) ? Step::Refused : Step::Failed;
+    }
+}
+
+Step copyWithReadWrite(int in, int out, int* error)
+{
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *error = errno;
+            return Step::Failed;
+        }
+        if (got == 0)
+            return Step::Done;
+        const char* data = buffer.data();
+        std::size_t left = static_cast<std::size_t>(got);
+        while (left > 0) {
+            const ssize_t put = ::write(out, data, left);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                // A write that takes nothing without an error means the storage is full.
+                *error = put < 0 ? errno : ENOSPC;
+                return Step::Failed;
+            }
+            data += put;
+            left -= static_cast<std::size_t>(put);
+        }
+    }
+}
+
+} // namespace
+
+bool copyFile(const std::string& source, const std::string& destination, std::string* reason)
+{
+    // O_NONBLOCK keeps a FIFO in either place from hanging the open; regular files ignore it.
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (in.get() < 0)
+        return fail(reason, kCannotOpenSource, errno);
+    struct stat sourceStat {};
+    if (::fstat(in.get(), &sourceStat) != 0)
+        return fail(reason, kCannotOpenSource, errno);
+    if (!S_ISREG(sourceStat.st_mode))
+        return fail(reason, kSourceNotAFile, S_ISDIR(sourceStat.st_mode) ? EISDIR : 0);
+
+    // Emptying the destination would empty the source as well.
+    struct stat destinationStat {};
+    if (::stat(destination.c_str(), &destinationStat) == 0 && destinationStat.st_dev == sourceStat.st_dev
+        && destinationStat.st_ino == sourceStat.st_ino)
+        return fail(reason, kSameFile, 0);
+
+    FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
+    if (out.get() < 0)
+        return fail(reason, kCannotCreateDestination, errno);
+    if (::fstat(out.get(), &destinationStat) != 0 || !S_ISREG(destinationStat.st_mode))
+        // Not a file this call made or emptied: leave it where it is.
+        return fail(reason, kDestinationNotAFile, 0);
+
+    int error = 0;
+    Step step = copyWithCopyFileRange(in.get(), out.get(), &error);
+    if (step == Step::Refused)
+        step = copyWithSendFile(in.get(), out.get(), &error);
+    if (step == Step::Refused)
+        step = copyWithReadWrite(in.get(), out.get(), &error);
+
+    // The copy is new even where a file system shares the source's blocks instead of writing.
+    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    if (step == Step::Done && ::futimens(out.get(), times) != 0) {
+        error = errno;
+        step = Step::Failed;
+    }
+    if (out.close() != 0 && step == Step::Done) {
+        error = errno;
+        step = Step::Failed;
+    }
+    if (step != Step::Done) {
+        ::unlink(destination.c_str());
+        return fail(reason, kCopyStopped, error);
+    }
+    return true;
+}
+
+} // namespace pelamira

@@ -1,1 +1,176 @@
-// (to be written)
+#include "sorting/category_copy.h"
+
+#include "photos/select_list.h"
+#include "platform/file_copy.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+namespace pelamira {
+
+namespace {
+
+const char kCategorySuffix[] = "(分類)";
+const char kCannotMakeFolder[] = "無法建立資料夾";
+constexpr std::size_t kListedFailures = 5;
+
+// The same folder reached through "X" and "X/" is one folder to the user.
+std::string withoutTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && isPathSeparator(path.back()))
+        path.pop_back();
+    return path;
+}
+
+void makeFolder(const std::string& path, CopyReport& report)
+{
+    errno = 0;
+    if (makePath(path))
+        return;
+    // makePath reports only success; errno still holds the cause from its last failing call.
+    const int error = errno;
+    const std::string shown = withoutTrailingSeparators(path);
+    if (std::find(report.failedFolders.begin(), report.failedFolders.end(), shown) != report.failedFolders.end())
+        return;
+    report.failedFolders.push_back(shown);
+    std::string line = shown + ": " + kCannotMakeFolder;
+    if (error != 0)
+        line += "：" + std::generic_category().message(error);
+    report.failures.push_back(std::move(line));
+}
+
+// Bit N-1 set when character N of the flags is "1"; positions past the end count as not ticked.
+std::uint8_t tickedCategories(const std::string& flags)
+{
+    std::uint8_t mask = 0;
+    for (int n = 0; n < kCategoryCount && n < static_cast<int>(flags.size()); ++n) {
+        if (flags[static_cast<std::size_t>(n)] == '1')
+            mask |= static_cast<std::uint8_t>(1u << n);
+    }
+    return mask;
+}
+
+} // namespace
+
+std::string outputRoot(const std::string& homeFolder, const std::string& sourceDir, const LocalDateTime& now)
+{
+    std::string root = homeFolder;
+    if (root.empty() || !isPathSeparator(root.back()))
+        root += kPathSeparator;
+    root += kOutputFolderName;
+    root += kPathSeparator;
+    root += afterLastSeparator(sourceDir);
+    root += kCategorySuffix;
+    root += formatTimeStamp(now);
+    return root;
+}
+
+std::optional<int> categoryLeavingRoot(const std::array<std::string, kCategoryCount>& names)
+{
+    for (int n = 0; n < kCategoryCount; ++n) {
+        const std::string& name = names[static_cast<std::size_t>(n)];
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= name.size(); ++i) {
+            if (i < name.size() && !isPathSeparator(name[i]))
+                continue;
+            if (name.compare(start, i - start, "..") == 0)
+                return n + 1;
+            start = i + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string leavingRootMessage(int category, const std::string& name)
+{
+    return "分類 " + std::to_string(category) + " 的名稱 \"" + name
+           + "\" 含有 \"..\"，會把檔案複製到輸出資料夾以外，已停止複製，沒有建立任何資料夾。";
+}
+
+CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progress)
+{
+    CopyReport report;
+    if (request.photos.empty())
+        return report;
+    if (const auto refused = categoryLeavingRoot(request.categoryNames)) {
+        report.refusedCategory = *refused;
+        return report;
+    }
+
+    report.outputRoot = outputRoot(request.homeFolder, request.sourceDir, request.now);
+    makeFolder(report.outputRoot, report);
+    std::array<std::string, kCategoryCount> folders;
+    for (int n = 0; n < kCategoryCount; ++n) {
+        auto& folder = folders[static_cast<std::size_t>(n)];
+        folder = report.outputRoot + kPathSeparator + request.categoryNames[static_cast<std::size_t>(n)];
+        makeFolder(folder, report);
+    }
+
+    // The total is known before the first copy so that progress can be shown as a fraction.
+    const int photoCount = static_cast<int>(request.photos.size());
+    std::vector<std::uint8_t> ticked(request.photos.size(), 0);
+    int total = 0;
+    if (request.selection) {
+        for (int i = 0; i < photoCount; ++i) {
+            const auto mask = tickedCategories(categoryFlags(*request.selection, i));
+            ticked[static_cast<std::size_t>(i)] = mask;
+            total += std::popcount(mask);
+        }
+    }
+
+    int done = 0;
+    if (progress)
+        progress(done, total);
+    std::string reason;
+    for (int i = 0; i < photoCount; ++i) {
+        const auto mask = ticked[static_cast<std::size_t>(i)];
+        if (mask == 0)
+            continue;
+        const std::string& photo = request.photos[static_cast<std::size_t>(i)];
+        const std::string fileName = afterLastSeparator(photo);
+        for (int n = 0; n < kCategoryCount; ++n) {
+            if ((mask & (1u << n)) == 0)
+                continue;
+            const std::string destination = folders[static_cast<std::size_t>(n)] + kPathSeparator + fileName;
+            if (copyFile(photo, destination, &reason)) {
+                ++report.copiesDone;
+            } else {
+                ++report.copiesFailed;
+                report.failures.push_back(destination + ": " + reason);
+            }
+            if (progress)
+                progress(++done, total);
+        }
+    }
+    return report;
+}
+
+std::string completionMessage(const CopyReport& report)
+{
+    std::string text = kCopyDone;
+    const int foldersFailed = static_cast<int>(report.failedFolders.size());
+    if (report.copiesFailed == 0 && foldersFailed == 0)
+        return text;
+
+    text += "\n有 ";
+    if (report.copiesFailed > 0)
+        text += std::to_string(report.copiesFailed) + " 次複製失敗";
+    if (report.copiesFailed > 0 && foldersFailed > 0)
+        text += "，";
+    if (foldersFailed > 0)
+        text += std::to_string(foldersFailed) + " 個資料夾無法建立";
+    text += "：";
+    const std::size_t listed = std::min(report.failures.size(), kListedFailures);
+    for (std::size_t k = 0; k < listed; ++k)
+        text += "\n" + report.failures[k];
+    if (report.failures.size() > listed)
+        text += "\n（另有 " + std::to_string(report.failures.size() - listed) + " 項未列出）";
+    return text;
+}
+
+} // namespace pelamira

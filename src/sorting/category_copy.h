@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelamira {
+
+class SelectList;
+
+inline constexpr int kCategoryCount = 6;
+
+// Shown instead of copying when the folder has no photo.
+inline constexpr char kNothingToCopy[] = "沒有檔案可複製";
+// The first line of the completion message.
+inline constexpr char kCopyDone[] = "檔案分類拷貝完成";
+// The name of the fixed folder below the home folder that holds every output folder.
+inline constexpr char kOutputFolderName[] = "照片分類";
+
+// Everything the copy command reads, taken from the window at the moment of the copy.
+struct CopyRequest {
+    std::string homeFolder;          // without trailing separator
+    std::string sourceDir;           // SourceDir as the window holds it
+    std::vector<std::string> photos; // full paths, in PhotoList order
+    const SelectList* selection = nullptr; // no list reads as no ticks
+    std::array<std::string, kCategoryCount> categoryNames; // Edit1 ... Edit6 exactly as typed
+    LocalDateTime now;               // read once per command
+};
+
+struct CopyReport {
+    std::string outputRoot;          // empty when nothing was created
+    int refusedCategory = 0;         // 1 ... 6 when a name leaves the output folder; then nothing ran
+    int copiesDone = 0;
+    int copiesFailed = 0;
+    std::vector<std::string> failedFolders; // each folder that could not be made, once
+    // One line per failed folder, then per failed copy, in the order they happened:
+    // the folder or the destination file + ": " + the reason.
+    std::vector<std::string> failures;
+};
+
+// home + "/照片分類/" + the last component of sourceDir (empty when it ends with a separator) +
+// "(分類)" + "_yyyymmddhhnnss"; no trailing separator.
+std::string outputRoot(const std::string& homeFolder, const std::string& sourceDir, const LocalDateTime& now);
+
+// The first category (1 ... 6) whose name holds a ".." component and so would lead out of the
+// output folder; nullopt when every name stays inside.
+std::optional<int> categoryLeavingRoot(const std::array<std::string, kCategoryCount>& names);
+
+// The message that refuses the copy because of category `category`'s name.
+std::string leavingRootMessage(int category, const std::string& name);
+
+// Called with (0, total) before the first copy and after every copy, failed ones included, so the
+// window can show progress and keep painting.
+using CopyProgress = std::function<void(int done, int total)>;
+
+// Creates the output folder and the six category folders and copies every ticked photo of the
+// whole list into the folder of each category it is ticked for. Failures of folders and copies do
+// not stop the run; they are counted and kept in the report. Creates nothing when the list is
+// empty (the caller shows kNothingToCopy) or when a category name leaves the output folder (see
+// refusedCategory).
+CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progress);
+
+// kCopyDone alone when everything went well; otherwise followed by the counts of failed copies
+// and folders and the first few failures, one per line.
+std::string completionMessage(const CopyReport& report);
+
+} // namespace pelamira
