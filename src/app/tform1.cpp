@@ -31,11 +31,6 @@ constexpr int kBitBtn4Right = kClientWidth - 592;
 
 const char* const kSection = "PARAMETER";
 
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 } // namespace
 
 TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent)

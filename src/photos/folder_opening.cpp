@@ -99,7 +99,6 @@ void TForm1::openSelectionAndShowFolder()
             edits[static_cast<std::size_t>(n)]->setText(QString::fromUtf8(kDefaultNames[n]));
     }
     writeCategoryNames();
-    openedSelection_ = SelectList.lines();
 
     setWindowTitle(QString::fromStdString("Pelamira - " + SourceDir + " (" + std::to_string(PhotoList.size())
                                           + " 張照片)"));
@@ -110,6 +109,8 @@ void TForm1::openSelectionAndShowFolder()
     DrawGrid1->repaintNow();
     DrawGrid1->setFocus();
     DrawGrid1Click();
+    // Boxes left ticked from the previous folder may have stored zeros just now: that is not work.
+    openedSelection_ = SelectList.lines();
 }
 
 } // namespace pelamira

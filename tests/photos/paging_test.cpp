@@ -1,0 +1,111 @@
+#include "support/window_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace pelamira::test {
+namespace {
+
+class PagingTest : public WindowTest {
+protected:
+    TForm1& open(int photos, int columns = 3, int rows = 2)
+    {
+        const std::string folder = makePhotoFolder("photos", photos, 16, 16);
+        writeSettings({"[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
+                       "SpinEdit2_Value=" + std::to_string(rows)});
+        return start();
+    }
+    std::string label() { return form().Label1->text().toStdString(); }
+    void next() { clickButton(form().BitBtn3); }
+    void previous() { clickButton(form().BitBtn2); }
+};
+
+struct Step {
+    char button; // 'n' next, 'p' previous
+    int pageStart;
+    const char* label;
+};
+
+TEST_F(PagingTest, ThirteenPhotosThreeByTwoWalkThroughThreePages)
+{
+    open(13);
+    EXPECT_EQ(label(), "頁次 1 / 3");
+    const Step steps[] = {{'p', 0, "頁次 1 / 3"}, {'n', 6, "頁次 2 / 3"}, {'n', 12, "頁次 3 / 3"},
+                          {'n', 12, "頁次 3 / 3"}, {'p', 6, "頁次 2 / 3"}, {'p', 0, "頁次 1 / 3"}};
+    for (const Step& step : steps) {
+        step.button == 'n' ? next() : previous();
+        EXPECT_EQ(form().PageStart, step.pageStart) << step.button;
+        EXPECT_EQ(label(), step.label);
+        EXPECT_TRUE(form().BitBtn2->isEnabled());
+        EXPECT_TRUE(form().BitBtn3->isEnabled());
+    }
+}
+
+TEST_F(PagingTest, TwelvePhotosStopAtTheSecondPage)
+{
+    open(12);
+    next();
+    EXPECT_EQ(form().PageStart, 6);
+    next();
+    EXPECT_EQ(form().PageStart, 6);
+    EXPECT_EQ(label(), "頁次 2 / 2");
+}
+
+TEST_F(PagingTest, WithoutAFolderBothButtonsDoNothing)
+{
+    writeSettings({"[PARAMETER]", "LastOpenPath=" + temp.file("missing")});
+    start();
+    next();
+    previous();
+    EXPECT_EQ(form().PageStart, 0);
+    EXPECT_EQ(label(), "頁次 0 / 0");
+}
+
+TEST_F(PagingTest, ChangedCountsStepFromWhereThePageStarts)
+{
+    // 40 photos: page 2 at 3 x 2, then 5 x 4.
+    open(40);
+    next();
+    ASSERT_EQ(form().PageStart, 6);
+    form().SpinEdit1->setValue(5);
+    form().SpinEdit2->setValue(4);
+    EXPECT_EQ(form().PageStart, 6);
+    EXPECT_EQ(label(), "頁次 2 / 7");
+    EXPECT_EQ(form().DrawGrid1->colCount(), 5);
+    EXPECT_EQ(form().DrawGrid1->rowCount(), 4);
+    previous();
+    EXPECT_EQ(form().PageStart, 6);
+    next();
+    EXPECT_EQ(form().PageStart, 26);
+    EXPECT_EQ(label(), "頁次 2 / 2");
+}
+
+TEST_F(PagingTest, BackFromPageThreeWithTwelvePerPage)
+{
+    open(30);
+    next();
+    next();
+    ASSERT_EQ(form().PageStart, 12);
+    form().SpinEdit2->setValue(4);
+    previous();
+    EXPECT_EQ(form().PageStart, 0);
+    EXPECT_EQ(label(), "頁次 1 / 3");
+}
+
+TEST_F(PagingTest, APageMoveEmptiesTheSlotsAndDrawsTheNewPage)
+{
+    TForm1& w = open(13);
+    const long before = w.ThumbReader.decodeCount();
+    next();
+    EXPECT_EQ(w.ThumbReader.decodeCount() - before, 6);
+    for (int s = 0; s < 6; ++s)
+        EXPECT_FALSE(w.ThumbSlots[static_cast<std::size_t>(s)].picture.isNull()) << s;
+    next();
+    // Page 3 holds one photo: one decode, the other slots emptied.
+    EXPECT_EQ(w.ThumbReader.decodeCount() - before, 7);
+    EXPECT_TRUE(w.ThumbSlots[1].picture.isNull());
+}
+
+} // namespace
+} // namespace pelamira::test
