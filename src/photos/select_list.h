@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pelamira {
@@ -35,9 +37,14 @@ public:
     void setFolder(std::string folder) { folder_ = std::move(folder); }
 
 private:
+    // Collation sort key of a name -> position of the first line with that name. Equal keys are
+    // exactly the names that compare equal, so a hash lookup gives what a scan from the top would.
+    using Index = std::unordered_map<std::string, std::size_t>;
+    static Index buildIndex(const std::vector<std::string>& lines);
+
     std::vector<std::string> lines_;
     std::string folder_;
-    // implementation detail: index members added by the implementation
+    Index index_;
 };
 
 // "0000" format: at least four digits, never cut (7 -> "0007", 12345 -> "12345").
