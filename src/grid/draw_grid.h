@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 
 class QPainter;
@@ -46,6 +47,9 @@ public:
     // (QRect::right() is rect.left() + width - 1 as usual in Qt).
     QRect cellRect(int col, int row) const;
 
+    // An exception thrown by the handler ends that cell only: the grid restores the painter, paints
+    // the other cells, and raises the first exception of the paint again from the event loop (a
+    // queued call on the grid), where the application's handler catches it.
     void setOnDrawCell(DrawCellHandler handler);
     // After a left click on a cell, and after a key moved the current cell.
     void setOnClick(NotifyHandler handler);
@@ -61,7 +65,31 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // implementation detail: members added by the implementation
+    bool isCell(int col, int row) const;
+    // The cell under a widget point, or false when the point lies on the border or outside every cell.
+    bool cellAt(const QPoint& pos, int& col, int& row) const;
+    // The nearest cell to a widget point, for dragging past the cells.
+    void nearestCell(const QPoint& pos, int& col, int& row) const;
+    QRect clientRect() const;
+    // The pixels of a block of cells (in cell coordinates), cut to the client area.
+    QRect cellsPixelRect(const QRect& cells) const;
+    // Makes (col, row) current with the range from the anchor to it, and repaints what changed.
+    void moveTo(int col, int row, int anchorCol, int anchorRow);
+    // Returns what the draw-cell handler threw, if anything.
+    std::exception_ptr paintCell(QPainter& painter, int col, int row, const QRect& clip);
+    void runOnClick();
+
+    int colCount_ = 5;
+    int rowCount_ = 4;
+    int colWidth_ = 150;
+    int rowHeight_ = 120;
+    int col_ = 0;
+    int row_ = 0;
+    int anchorCol_ = 0;
+    int anchorRow_ = 0;
+    bool dragging_ = false;
+    DrawCellHandler onDrawCell_;
+    NotifyHandler onClick_;
 };
 
 } // namespace pelamira
