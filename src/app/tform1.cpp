@@ -124,19 +124,19 @@ void TForm1::buildLayout()
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, [this] { SpinEdit1Change(); });
-    connect(SpinEdit2, &QSpinBox::valueChanged, this, [this] { SpinEdit1Change(); });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
-    connect(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Click(); });
-    connect(CheckBox3, &QCheckBox::toggled, this, [this] { CheckBox3Click(); });
-    connect(CheckBox4, &QCheckBox::toggled, this, [this] { CheckBox4Click(); });
-    connect(CheckBox5, &QCheckBox::toggled, this, [this] { CheckBox5Click(); });
-    connect(CheckBox6, &QCheckBox::toggled, this, [this] { CheckBox6Click(); });
-    DrawGrid1->setOnClick([this] { DrawGrid1Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { runHandler([this] { BitBtn1Click(); }); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { runHandler([this] { BitBtn2Click(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { runHandler([this] { BitBtn3Click(); }); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { runHandler([this] { BitBtn4Click(); }); });
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, [this] { runHandler([this] { SpinEdit1Change(); }); });
+    connect(SpinEdit2, &QSpinBox::valueChanged, this, [this] { runHandler([this] { SpinEdit1Change(); }); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { runHandler([this] { CheckBox1Click(); }); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this] { runHandler([this] { CheckBox2Click(); }); });
+    connect(CheckBox3, &QCheckBox::toggled, this, [this] { runHandler([this] { CheckBox3Click(); }); });
+    connect(CheckBox4, &QCheckBox::toggled, this, [this] { runHandler([this] { CheckBox4Click(); }); });
+    connect(CheckBox5, &QCheckBox::toggled, this, [this] { runHandler([this] { CheckBox5Click(); }); });
+    connect(CheckBox6, &QCheckBox::toggled, this, [this] { runHandler([this] { CheckBox6Click(); }); });
+    DrawGrid1->setOnClick([this] { runHandler([this] { DrawGrid1Click(); }); });
     DrawGrid1->setOnDrawCell([this](DrawGrid& grid, int col, int row, const QRect& rect, QPainter& canvas) {
         DrawGrid1DrawCell(grid, col, row, rect, canvas);
     });
@@ -162,6 +162,19 @@ void TForm1::FormCreate()
 void TForm1::ShowAppException(const std::exception& error)
 {
     dialogs_.showMessage(error.what());
+}
+
+void TForm1::runHandler(const std::function<void()>& handler)
+{
+    // Qt's own frames are built without exception support, so nothing may unwind into them: an
+    // exception that leaves a handler is shown here and the program runs on.
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowAppException(error);
+    } catch (...) {
+        ShowAppException(std::runtime_error("Unknown error"));
+    }
 }
 
 void TForm1::reportLater(const std::string& message)
@@ -236,7 +249,7 @@ void TForm1::placeRightAnchored()
 bool TForm1::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+        runHandler([this] { FormActivate(); });
     return QWidget::event(event);
 }
 
@@ -247,7 +260,7 @@ void TForm1::showEvent(QShowEvent* event)
     // activation also comes right after the first show.
     if (!firstShowDone_) {
         firstShowDone_ = true;
-        QTimer::singleShot(0, this, [this] { FormActivate(); });
+        QTimer::singleShot(0, this, [this] { runHandler([this] { FormActivate(); }); });
     }
 }
 
@@ -255,18 +268,18 @@ void TForm1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        FormWindowStateChange();
+        runHandler([this] { FormWindowStateChange(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    runHandler([this] { FormClose(); });
     event->accept();
 }
 
 void TForm1::paintEvent(QPaintEvent*)
 {
-    FormPaint();
+    runHandler([this] { FormPaint(); });
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -279,7 +292,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     // The cells follow the grid's size at once, not only at the window's next paint.
     if (watched == DrawGrid1 && event->type() == QEvent::Resize)
-        ResizeGrid();
+        runHandler([this] { ResizeGrid(); });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,8 @@ public:
     std::array<QCheckBox*, 6> categoryBoxes() const;
     // Photo index of the grid's current cell.
     int currentPhotoIndex() const;
+    // The caption of cell (col, row): the photo key, then "_" and the file name when a photo is there.
+    std::string cellCaption(int col, int row) const;
 
     // The program's own path for the settings file's neighbours; used by tests.
     const std::string& settingsFileName() const;
@@ -141,6 +144,7 @@ private:
     void storeBox(int category);
     void movePage(QPushButton* button, int direction);
     void reportLater(const std::string& message);
+    void runHandler(const std::function<void()>& handler);
 
     Dialogs& dialogs_;
     std::string programPath_;

@@ -29,12 +29,11 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
     const int colCount = sender.colCount();
     const long long photoIndex = static_cast<long long>(colCount) * aRow + PageStart + aCol;
     const long long slotIndex = static_cast<long long>(colCount) * aRow + aCol;
-    std::string caption = photoKey(static_cast<int>(photoIndex));
+    const std::string caption = cellCaption(aCol, aRow);
     const QPen textPen = canvas.pen();
 
     if (photoIndex >= 0 && photoIndex < static_cast<long long>(PhotoList.size())) {
         const std::string& path = PhotoList[static_cast<std::size_t>(photoIndex)];
-        caption += "_" + afterLastSeparator(path);
         if (slotIndex >= 0 && slotIndex < kThumbSlotCount) {
             ThumbSlot& slot = ThumbSlots[static_cast<std::size_t>(slotIndex)];
             if (slot.picture.isNull() && !slot.failed) {
@@ -78,6 +77,15 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
     canvas.setFont(font);
     const QRect textRect(aRect.left() + 5, aRect.top() + 5, aRect.width() - 5, aRect.height() - 5);
     canvas.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(caption));
+}
+
+std::string TForm1::cellCaption(int col, int row) const
+{
+    const long long photoIndex = static_cast<long long>(DrawGrid1->colCount()) * row + PageStart + col;
+    std::string caption = photoKey(static_cast<int>(photoIndex));
+    if (photoIndex >= 0 && photoIndex < static_cast<long long>(PhotoList.size()))
+        caption += "_" + afterLastSeparator(PhotoList[static_cast<std::size_t>(photoIndex)]);
+    return caption;
 }
 
 void TForm1::DrawGrid1SelectCell(int, int, bool&)

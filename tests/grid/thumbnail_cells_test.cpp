@@ -1,0 +1,166 @@
+#include "support/window_fixture.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pelamira::test {
+namespace {
+
+class ThumbnailCellsTest : public WindowTest {
+protected:
+    TForm1& open(const std::string& folder, int columns, int rows)
+    {
+        writeSettings({"[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
+                       "SpinEdit2_Value=" + std::to_string(rows)});
+        TForm1& w = start();
+        QCoreApplication::processEvents();
+        return w;
+    }
+    QImage grabGrid()
+    {
+        QImage image = form().DrawGrid1->grab().toImage();
+        QCoreApplication::processEvents(); // reports are shown after the paint
+        return image;
+    }
+    static bool near(QRgb pixel, QColor want, int tolerance = 12)
+    {
+        return std::abs(qRed(pixel) - want.red()) <= tolerance && std::abs(qGreen(pixel) - want.green()) <= tolerance
+               && std::abs(qBlue(pixel) - want.blue()) <= tolerance;
+    }
+};
+
+TEST_F(ThumbnailCellsTest, CellsDivideTheGridAndFollowTheSpinEditsAndTheWindow)
+{
+    struct Case {
+        int columns, rows, width, height;
+    };
+    const std::string folder = makePhotoFolder("few", 3, 16, 16);
+    for (const Case c : {Case {5, 3, 160, 156}, Case {5, 4, 160, 117}, Case {3, 2, 266, 235}}) {
+        TForm1& w = open(folder, c.columns, c.rows);
+        ASSERT_EQ(w.DrawGrid1->size(), QSize(800, 470));
+        EXPECT_EQ(w.DrawGrid1->colCount(), c.columns);
+        EXPECT_EQ(w.DrawGrid1->rowCount(), c.rows);
+        EXPECT_EQ(w.DrawGrid1->defaultColWidth(), c.width) << c.columns << "x" << c.rows;
+        EXPECT_EQ(w.DrawGrid1->defaultRowHeight(), c.height) << c.columns << "x" << c.rows;
+        closeWindow();
+    }
+
+    TForm1& w = open(makePhotoFolder("many", 30, 16, 16), 5, 3);
+    clickButton(w.BitBtn3);
+    const QString label = w.Label1->text();
+    w.SpinEdit2->setValue(4);
+    EXPECT_EQ(w.DrawGrid1->rowCount(), 4);
+    EXPECT_EQ(w.DrawGrid1->defaultRowHeight(), 117);
+    EXPECT_EQ(w.PageStart, 15);
+    EXPECT_EQ(w.Label1->text(), label);
+    w.resize(1000, 700);
+    EXPECT_EQ(w.DrawGrid1->defaultColWidth(), 200);
+    EXPECT_EQ(w.DrawGrid1->defaultRowHeight(), 142);
+}
+
+TEST_F(ThumbnailCellsTest, CaptionsNameTheKeyAndTheFile)
+{
+    const std::string empty = temp.file("empty");
+    makeDir(empty);
+    TForm1& w = open(empty, 5, 3);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 5; ++col) {
+            char key[8];
+            std::snprintf(key, sizeof key, "%04d", row * 5 + col);
+            EXPECT_EQ(w.cellCaption(col, row), key);
+        }
+    closeWindow();
+
+    const std::string folder = temp.file("names");
+    makeDir(folder);
+    writeSolidJpeg(folder + "/Tom & Jerry.jpg", 8, 8, {10, 10, 10});
+    writeSolidJpeg(folder + "/b.JPG", 8, 8, {10, 10, 10});
+    TForm1& v = open(folder, 3, 2);
+    EXPECT_EQ(v.cellCaption(0, 0), "0000_b.JPG");
+    EXPECT_EQ(v.cellCaption(1, 0), "0001_Tom & Jerry.jpg");
+    EXPECT_EQ(v.cellCaption(2, 0), "0002");
+    v.PageStart = 12345;
+    EXPECT_EQ(v.cellCaption(1, 1), "12349");
+}
+
+TEST_F(ThumbnailCellsTest, PicturesFillTheirCellsAndTheCurrentCellCarriesTheRedBand)
+{
+    const std::string folder = temp.file("colours");
+    makeDir(folder);
+    const QColor green(40, 200, 90);
+    writeSolidJpeg(folder + "/a.jpg", 400, 300, {40, 200, 90});
+    writeSolidJpeg(folder + "/b.jpg", 30, 90, {200, 60, 220}); // portrait, squeezed into the cell
+    TForm1& w = open(folder, 5, 3);
+    const QImage image = grabGrid();
+    const QColor base = w.DrawGrid1->palette().color(QPalette::Base);
+
+    const QRect first = w.DrawGrid1->cellRect(0, 0);
+    const QRect second = w.DrawGrid1->cellRect(1, 0);
+    const QRect empty = w.DrawGrid1->cellRect(3, 1);
+    // A picture's colour across the cell, the red component alone in the band over it.
+    EXPECT_TRUE(near(image.pixel(first.center() + QPoint(0, 30)), green));
+    EXPECT_TRUE(near(image.pixel(first.left() + 2, first.center().y()), QColor(green.red(), 0, 0)));
+    EXPECT_TRUE(near(image.pixel(second.center() + QPoint(0, 30)), QColor(200, 60, 220)));
+    EXPECT_TRUE(near(image.pixel(second.right() - 3, second.bottom() - 3), QColor(200, 60, 220)));
+    // An empty cell keeps its background.
+    EXPECT_EQ(QColor(image.pixel(empty.center())), base);
+
+    // Move to an empty cell: plain red over the background there, the picture whole again.
+    clickCell(3, 1);
+    const QImage moved = grabGrid();
+    EXPECT_TRUE(near(moved.pixel(empty.left() + 2, empty.center().y()), QColor(base.red(), 0, 0), 0));
+    EXPECT_TRUE(near(moved.pixel(empty.center().x(), empty.top() + 2), QColor(base.red(), 0, 0), 0));
+    EXPECT_EQ(QColor(moved.pixel(empty.center())), base);
+    EXPECT_TRUE(near(moved.pixel(first.left() + 2, first.center().y()), green));
+}
+
+TEST_F(ThumbnailCellsTest, RepaintsDecodeNothingAndNarrowerColumnsReuseTheSlots)
+{
+    TForm1& w = open(makePhotoFolder("repaint", 20, 32, 24), 5, 3);
+    grabGrid();
+    const long afterFirst = w.ThumbReader.decodeCount();
+    EXPECT_EQ(afterFirst, 15);
+    grabGrid();
+    w.resize(900, 650);
+    grabGrid();
+    EXPECT_EQ(w.ThumbReader.decodeCount(), afterFirst);
+
+    w.SpinEdit1->setValue(4); // photos 0..11: all kept in slots 0..11
+    grabGrid();
+    EXPECT_EQ(w.ThumbReader.decodeCount(), afterFirst);
+    w.SpinEdit2->setValue(4); // photos 12..15 are new
+    grabGrid();
+    EXPECT_EQ(w.ThumbReader.decodeCount(), afterFirst + 1);
+}
+
+TEST_F(ThumbnailCellsTest, ABrokenPhotoIsReportedOncePerPageAndMarked)
+{
+    const std::string folder = makePhotoFolder("broken", 8, 16, 16);
+    writeBytes(folder + "/IMG_0001.JPG", "not a jpeg at all");
+    TForm1& w = open(folder, 3, 2);
+    grabGrid();
+    grabGrid();
+    EXPECT_EQ(dialogs.messages, std::vector<std::string> {"Wrong image format"});
+    const QImage image = grabGrid();
+    const QRect cell = w.DrawGrid1->cellRect(1, 0);
+    // The crossed box: its diagonal passes through the cell's centre.
+    EXPECT_TRUE(near(image.pixel(cell.center()), QColor(200, 30, 30), 40));
+
+    clickButton(w.BitBtn3);
+    clickButton(w.BitBtn2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+
+    std::remove((folder + "/IMG_0007.JPG").c_str());
+    clickButton(w.BitBtn3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.messages.back(), "File \"" + folder + "/IMG_0007.JPG\" does not exist");
+}
+
+} // namespace
+} // namespace pelamira::test
