@@ -1,0 +1,81 @@
+#include "platform/files.h"
+#include "support/window_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+#include <regex>
+
+namespace pelamira::test {
+namespace {
+
+class CopyCommandTest : public WindowTest {
+protected:
+    std::string outputBase() { return temp.file("home/照片分類"); }
+    std::vector<std::string> outputFolders()
+    {
+        std::vector<std::string> names;
+        if (isDirectory(outputBase()))
+            for (const auto& entry : std::filesystem::directory_iterator(outputBase()))
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(CopyCommandTest, TickedPhotosOfEveryPageLandInTheirCategoryFolders)
+{
+    const std::string folder = makePhotoFolder("Trip", 9, 40, 30);
+    writeSettings({"[PARAMETER]", "LastOpenPath=" + folder});
+    TForm1& w = start();
+    w.Edit1->setText("貓");
+    w.Edit3->setText("狗/黑狗");
+    clickCell(1, 0);
+    clickBox(1);
+    clickBox(3);
+    clickButton(w.BitBtn3);
+    clickCell(2, 0); // photo 8 on page 2
+    clickBox(6);
+    clickButton(w.BitBtn4);
+
+    ASSERT_EQ(dialogs.messages, std::vector<std::string> {"檔案分類拷貝完成"});
+    const auto made = outputFolders();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(std::regex_match(made[0], std::regex("Trip\\(分類\\)_20[0-9]{12}"))) << made[0];
+    const std::string root = outputBase() + "/" + made[0];
+    EXPECT_EQ(dialogs.openedFolders, std::vector<std::string> {root});
+    EXPECT_EQ(readBytes(root + "/貓/IMG_0001.JPG"), readBytes(folder + "/IMG_0001.JPG"));
+    EXPECT_EQ(readBytes(root + "/狗/黑狗/IMG_0001.JPG"), readBytes(folder + "/IMG_0001.JPG"));
+    EXPECT_EQ(readBytes(root + "/分類名稱可修改_06/IMG_0008.JPG"), readBytes(folder + "/IMG_0008.JPG"));
+    EXPECT_TRUE(isDirectory(root + "/分類名稱可修改_02"));
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 3u);
+}
+
+TEST_F(CopyCommandTest, NothingToCopyAndANameLeavingTheOutputFolderCreateNothing)
+{
+    const std::string empty = temp.file("empty");
+    makeDir(empty);
+    writeSettings({"[PARAMETER]", "LastOpenPath=" + empty});
+    TForm1& w = start();
+    clickButton(w.BitBtn4);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string> {"沒有檔案可複製"});
+    EXPECT_FALSE(pathExists(outputBase()));
+    closeWindow();
+
+    const std::string folder = makePhotoFolder("Escape", 2, 16, 16);
+    writeSettings({"[PARAMETER]", "LastOpenPath=" + folder});
+    TForm1& v = start();
+    clickBox(1);
+    v.Edit4->setText("a/../../b");
+    clickButton(v.BitBtn4);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_NE(dialogs.messages[1].find("a/../../b"), std::string::npos);
+    EXPECT_FALSE(pathExists(outputBase()));
+    EXPECT_TRUE(dialogs.openedFolders.empty());
+}
+
+} // namespace
+} // namespace pelamira::test
