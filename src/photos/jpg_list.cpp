@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 namespace pelamira {
@@ -74,10 +76,30 @@ bool isFolderEntry(const std::string& folder, const dirent& entry)
     return isDirectory(folder + entry.d_name);
 }
 
+// One listed name. Names and keys live in two shared buffers, and the first bytes of the key
+// sit in the entry itself, so that most comparisons of the sort touch no other memory.
 struct Found {
-    std::string key;
-    std::string name;
+    std::uint64_t keyPrefix;
+    std::uint32_t keyOffset;
+    std::uint32_t keyLength;
+    std::uint32_t nameOffset;
+    std::uint32_t nameLength;
 };
+
+std::uint64_t bigEndianPrefix(std::string_view key)
+{
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return prefix;
+}
+
+std::uint32_t checkedSize(std::size_t size)
+{
+    if (size > 0xFFFFFFFFu)
+        throw std::length_error("folder listing too large");
+    return static_cast<std::uint32_t>(size);
+}
 
 } // namespace
 
@@ -90,33 +112,54 @@ void loadJpgList(const std::string& pattern, PhotoList& target)
         return;
     }
 
+    std::string names;
     std::vector<Found> found;
     if (DIR* dir = ::opendir(folder.c_str())) {
         // A read error ends the listing like its end does; what was read so far stays.
         while (const dirent* entry = ::readdir(dir)) {
-            if (!matchesMask(entry->d_name, mask) || isFolderEntry(folder, *entry))
+            const std::string_view name(entry->d_name);
+            if (!matchesMask(name, mask) || isFolderEntry(folder, *entry))
                 continue;
-            found.push_back({ {}, entry->d_name });
+            found.push_back({ 0, 0, 0, checkedSize(names.size()), checkedSize(name.size()) });
+            names.append(name);
         }
         ::closedir(dir);
     }
 
     // Every entry shares the folder part, which ends in a separator that begins no contraction,
-    // so the names alone decide the order. A key per name, made once, keeps the sort to plain
+    // so the names alone decide the order. A key per name, made once, turns the sort into plain
     // byte comparisons.
-    for (auto& item : found)
-        item.key = Collation::sortKey(item.name);
+    std::string keys;
+    std::string key;
+    for (auto& item : found) {
+        Collation::sortKey(std::string_view(names).substr(item.nameOffset, item.nameLength), key);
+        item.keyPrefix = bigEndianPrefix(key);
+        item.keyOffset = checkedSize(keys.size());
+        item.keyLength = checkedSize(key.size());
+        keys.append(key);
+    }
+    const auto keyOf = [&keys](const Found& item) {
+        return std::string_view(keys).substr(item.keyOffset, item.keyLength);
+    };
+    const auto nameOf = [&names](const Found& item) {
+        return std::string_view(names).substr(item.nameOffset, item.nameLength);
+    };
     // Linux allows names that differ only in letter case; the byte order settles those so that
     // a photo keeps its index (and with it its ticks) from one opening to the next.
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        const int byKey = a.key.compare(b.key);
-        return byKey != 0 ? byKey < 0 : a.name < b.name;
+    std::sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
+        if (a.keyPrefix != b.keyPrefix)
+            return a.keyPrefix < b.keyPrefix;
+        const int byKey = keyOf(a).compare(keyOf(b));
+        return byKey != 0 ? byKey < 0 : nameOf(a) < nameOf(b);
     });
 
     PhotoList entries;
     entries.reserve(found.size());
-    for (auto& item : found)
-        entries.push_back(folder + item.name);
+    for (const auto& item : found) {
+        std::string& entry = entries.emplace_back();
+        entry.reserve(folder.size() + item.nameLength);
+        entry.append(folder).append(nameOf(item));
+    }
     target = std::move(entries);
 }
 

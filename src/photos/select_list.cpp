@@ -3,7 +3,10 @@
 #include "platform/collation.h"
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
 #include <optional>
 
 namespace pelamira {
@@ -40,23 +43,99 @@ std::vector<std::string> splitLines(const std::string& text)
 
 } // namespace
 
+namespace {
+
+std::uint32_t hashOf(const std::string& key)
+{
+    const std::size_t hash = std::hash<std::string> {}(key);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+// Whether the indexed line is one of the name with that key. The caller's spelling is almost
+// always the line's own, which settles it without asking the collator again.
+bool lineHasName(const std::string& line, std::string_view name, const std::string& key)
+{
+    const std::string_view lineName(line.data(), line.find('='));
+    if (lineName == name)
+        return true;
+    thread_local std::string lineKey;
+    Collation::sortKey(lineName, lineKey);
+    return lineKey == key;
+}
+
+} // namespace
+
 SelectList::Index SelectList::buildIndex(const std::vector<std::string>& lines)
 {
     Index index;
-    index.reserve(lines.size());
+    std::size_t size = 16;
+    while (size < 2 * lines.size())
+        size *= 2;
+    index.table.assign(size, Slot { kNone, 0 });
+    std::string key;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (const auto name = lineName(lines[i]))
-            index.try_emplace(Collation::sortKey(*name), i);
+        if (const auto name = lineName(lines[i])) {
+            Collation::sortKey(*name, key);
+            insertFirst(index, lines, *name, key, i);
+        }
     }
     return index;
 }
 
+std::uint32_t SelectList::find(
+    const Index& index, const std::vector<std::string>& lines, std::string_view name, const std::string& key)
+{
+    if (index.table.empty())
+        return kNone;
+    const std::size_t mask = index.table.size() - 1;
+    const std::uint32_t hash = hashOf(key);
+    // The table is never more than half full, so an empty slot always ends the probe.
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = index.table[i];
+        if (slot.position == kNone)
+            return kNone;
+        if (slot.hash == hash && lineHasName(lines[slot.position], name, key))
+            return slot.position;
+    }
+}
+
+void SelectList::insertFirst(Index& index, const std::vector<std::string>& lines, std::string_view name,
+    const std::string& key, std::size_t position)
+{
+    if (position >= kNone)
+        throw std::length_error("selection list too long");
+    if (find(index, lines, name, key) != kNone)
+        return;
+    if (2 * (index.used + 1) > index.table.size()) {
+        std::vector<Slot> grown(std::max<std::size_t>(16, 2 * index.table.size()), Slot { kNone, 0 });
+        const std::size_t mask = grown.size() - 1;
+        for (const Slot& slot : index.table) {
+            if (slot.position == kNone)
+                continue;
+            std::size_t i = slot.hash & mask;
+            while (grown[i].position != kNone)
+                i = (i + 1) & mask;
+            grown[i] = slot;
+        }
+        index.table = std::move(grown);
+    }
+    const std::size_t mask = index.table.size() - 1;
+    const std::uint32_t hash = hashOf(key);
+    std::size_t i = hash & mask;
+    while (index.table[i].position != kNone)
+        i = (i + 1) & mask;
+    index.table[i] = Slot { static_cast<std::uint32_t>(position), hash };
+    ++index.used;
+}
+
 std::string SelectList::value(std::string_view name) const
 {
-    const auto found = index_.find(Collation::sortKey(name));
-    if (found == index_.end())
+    thread_local std::string key;
+    Collation::sortKey(name, key);
+    const std::uint32_t position = find(index_, lines_, name, key);
+    if (position == kNone)
         return {};
-    const std::string& line = lines_[found->second];
+    const std::string& line = lines_[position];
     return line.substr(line.find('=') + 1);
 }
 
@@ -67,15 +146,17 @@ void SelectList::setValue(std::string_view name, std::string_view value)
     line.append(name).append("=").append(value);
 
     const std::string key = Collation::sortKey(name);
-    const auto found = index_.find(key);
-    if (found == index_.end()) {
+    const std::uint32_t position = find(index_, lines_, name, key);
+    if (position == kNone) {
         lines_.push_back(std::move(line));
         // A name that itself holds "=" gives the new line a shorter name than the one asked for;
         // the index follows the line as a scan would read it.
         try {
-            if (const auto newName = lineName(lines_.back()))
-                index_.try_emplace(
-                    newName->size() == name.size() ? key : Collation::sortKey(*newName), lines_.size() - 1);
+            if (const auto newName = lineName(lines_.back())) {
+                const std::string newKey
+                    = newName->size() == name.size() ? key : Collation::sortKey(*newName);
+                insertFirst(index_, lines_, *newName, newKey, lines_.size() - 1);
+            }
         } catch (...) {
             lines_.pop_back();
             throw;
@@ -83,7 +164,6 @@ void SelectList::setValue(std::string_view name, std::string_view value)
         return;
     }
 
-    const std::size_t position = found->second;
     const auto newName = lineName(line);
     if (newName && newName->size() == name.size()) {
         // The caller's spelling equals the old name under the comparison: same key, same slot.
@@ -110,7 +190,7 @@ const std::vector<std::string>& SelectList::lines() const
 void SelectList::clear()
 {
     lines_.clear();
-    index_.clear();
+    index_ = Index {};
 }
 
 void SelectList::setLines(std::vector<std::string> lines)

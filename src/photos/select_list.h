@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace pelamira {
@@ -37,10 +37,28 @@ public:
     void setFolder(std::string folder) { folder_ = std::move(folder); }
 
 private:
-    // Collation sort key of a name -> position of the first line with that name. Equal keys are
-    // exactly the names that compare equal, so a hash lookup gives what a scan from the top would.
-    using Index = std::unordered_map<std::string, std::size_t>;
+    // The index: an open-addressing hash table from the collation sort key of a name to the
+    // position of the first line with that name. Equal keys are exactly the names that compare
+    // equal, so a probe gives what a scan from the top would. A slot holds only the position and
+    // the key's hash; a candidate is confirmed against its line's own name, so the table stays
+    // small enough to keep lookups in a big list close to the cost of those in a small one.
+    struct Slot {
+        std::uint32_t position;
+        std::uint32_t hash;
+    };
+    struct Index {
+        std::vector<Slot> table; // a power of two in size, at most half used
+        std::size_t used = 0;
+    };
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
     static Index buildIndex(const std::vector<std::string>& lines);
+    // Position of the first line whose name has that key, or kNone.
+    static std::uint32_t find(const Index& index, const std::vector<std::string>& lines,
+        std::string_view name, const std::string& key);
+    // Records the line at the position unless a line with the same name is recorded already.
+    static void insertFirst(Index& index, const std::vector<std::string>& lines, std::string_view name,
+        const std::string& key, std::size_t position);
 
     std::vector<std::string> lines_;
     std::string folder_;

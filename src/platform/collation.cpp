@@ -174,28 +174,34 @@ int Collation::compare(std::string_view a, std::string_view b)
 
 std::string Collation::sortKey(std::string_view text)
 {
+    std::string key;
+    sortKey(text, key);
+    return key;
+}
+
+void Collation::sortKey(std::string_view text, std::string& key)
+{
     thread_local DecodedText decoded;
     decodeUtf8(text, decoded);
     const auto* units = reinterpret_cast<const UChar*>(decoded.utf16.data());
     const auto length = static_cast<int32_t>(decoded.utf16.size());
 
-    std::string key(64 + 2 * decoded.utf16.size(), '\0');
-    for (;;) {
-        const int32_t needed = ucol_getSortKey(collator(), units, length,
-            reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-        if (needed <= 0)
-            throw std::bad_alloc();
-        if (static_cast<std::size_t>(needed) <= key.size()) {
-            // The collator's key ends with its single zero byte and holds no other, so appending
-            // the broken bytes after it orders them only among texts with the same collator key:
-            // exactly the tie-break of compare().
-            key.resize(static_cast<std::size_t>(needed));
-            break;
-        }
+    // Keys are short; a buffer on the stack spares the heap for each lookup.
+    uint8_t buffer[256];
+    int32_t needed = ucol_getSortKey(collator(), units, length, buffer, sizeof buffer);
+    if (needed <= 0)
+        throw std::bad_alloc();
+    if (static_cast<std::size_t>(needed) <= sizeof buffer) {
+        key.assign(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(needed));
+    } else {
+        key.resize(static_cast<std::size_t>(needed));
+        needed = ucol_getSortKey(collator(), units, length, reinterpret_cast<uint8_t*>(key.data()),
+            static_cast<int32_t>(key.size()));
         key.resize(static_cast<std::size_t>(needed));
     }
+    // The collator's key ends with its single zero byte and holds no other, so the broken bytes
+    // appended after it order only texts with the same collator key: the tie-break of compare().
     key += decoded.invalid;
-    return key;
 }
 
 void Collation::resetForLocale()

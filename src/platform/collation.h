@@ -14,6 +14,8 @@ public:
     static int compare(std::string_view a, std::string_view b);
     // A byte string whose plain byte order (and equality) is exactly that of compare().
     static std::string sortKey(std::string_view text);
+    // The same key written into `key`, reusing its storage.
+    static void sortKey(std::string_view text, std::string& key);
     // Re-reads the default locale from the environment (for tests that switch LANG).
     static void resetForLocale();
 };

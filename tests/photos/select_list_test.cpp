@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -269,6 +270,33 @@ TEST_F(SelectListTest, ASaveThatFailsPartWayLeavesTheOldFileWhole)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readBytes(file), old);
     EXPECT_EQ(folderEntries(), std::vector<std::string> { "SELECT.TXT" });
+}
+
+TEST(SelectListIndexTest, FindsEveryNameOfABigList)
+{
+    LocaleEnvironment env("C");
+    const int n = 5000;
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+
+    // Grown one line at a time, and made in one go from lines that also hold later duplicates.
+    SelectList grown;
+    Lines lines;
+    for (int i : order) {
+        grown.setValue(photoKey(i), std::to_string(i));
+        lines.push_back(photoKey(i) + "=" + std::to_string(i));
+    }
+    for (int i = 0; i < n; i += 7)
+        lines.push_back(photoKey(i) + "=later");
+    SelectList made;
+    made.setLines(lines);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(grown.value(photoKey(i)), std::to_string(i));
+        ASSERT_EQ(made.value(photoKey(i)), std::to_string(i));
+    }
+    EXPECT_EQ(made.value(photoKey(n)), "");
 }
 
 // The index must give exactly what a scan from the top with the list comparison gives.

@@ -140,6 +140,24 @@ TEST(CollationTest, BrokenUtf8IsOrderedAndKeptApart)
     }
 }
 
+TEST(CollationTest, LongTextsAreComparedToTheirLastCharacter)
+{
+    LocaleEnvironment env(std::nullopt, std::nullopt, "C");
+    const std::string stem(400, 'x');
+    const std::string han = [] {
+        std::string text;
+        for (int i = 0; i < 200; ++i)
+            text += "貓";
+        return text;
+    }();
+    for (const auto& base : { stem, han }) {
+        EXPECT_LT(Collation::compare(base + "a", base + "B"), 0);
+        EXPECT_LT(keySign(base + "a", base + "B"), 0);
+        EXPECT_EQ(Collation::sortKey(base + "a"), Collation::sortKey(base + "A"));
+        EXPECT_LT(keySign(base + "a", base + "a\xff"), 0);
+    }
+}
+
 // sortKey is what the list sort and the selection index rely on: it must agree with compare
 // everywhere, including names that collate equal and texts with broken bytes.
 TEST(CollationTest, SortKeyAgreesWithCompareOnRandomTexts)
