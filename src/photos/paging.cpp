@@ -25,6 +25,9 @@ void TForm1::BitBtn3Click()
 
 void TForm1::movePage(QPushButton* button, int direction)
 {
+    // Disabling the focused button would hand the focus to the next control (a category name,
+    // all selected, where the next key press would overwrite it): give it back afterwards.
+    const bool hadFocus = button->hasFocus();
     button->setEnabled(false);
     const long long perPage = static_cast<long long>(SpinEdit1->value()) * SpinEdit2->value();
     const long long count = static_cast<long long>(PhotoList.size());
@@ -39,6 +42,8 @@ void TForm1::movePage(QPushButton* button, int direction)
         DrawGrid1Click();
     }
     button->setEnabled(true);
+    if (hadFocus)
+        button->setFocus();
 }
 
 } // namespace pelamira
