@@ -105,18 +105,22 @@ SelectList selectionOf(int n, bool shuffled)
     return list;
 }
 
-// Milliseconds for the flags of every photo, as the copy command reads them.
+// Milliseconds for the flags of every photo, as the copy command reads them. A small list takes
+// a few milliseconds, so each timed run repeats the pass to see past the scheduler's noise.
 double lookupMs(const SelectList& list, int n, int& status)
 {
+    const int repeats = std::max(1, 200000 / n);
     std::size_t filed = 0;
     const double ms = medianMs(kRuns, [&] {
-        filed = 0;
-        for (int i = 0; i < n; ++i)
-            filed += categoryFlags(list, i)[0] == '1';
+        for (int r = 0; r < repeats; ++r) {
+            filed = 0;
+            for (int i = 0; i < n; ++i)
+                filed += categoryFlags(list, i)[0] == '1';
+        }
     });
     if (filed != static_cast<std::size_t>((n + 2) / 3))
         status = 1;
-    return ms;
+    return ms / repeats;
 }
 
 int benchLookup()
