@@ -137,6 +137,9 @@ void TForm1::buildLayout()
     connect(CheckBox5, &QCheckBox::toggled, this, [this] { runHandler([this] { CheckBox5Click(); }); });
     connect(CheckBox6, &QCheckBox::toggled, this, [this] { runHandler([this] { CheckBox6Click(); }); });
     DrawGrid1->setOnClick([this] { runHandler([this] { DrawGrid1Click(); }); });
+    DrawGrid1->setOnSelectCell([this](int col, int row, bool& canSelect) {
+        runHandler([&] { DrawGrid1SelectCell(col, row, canSelect); });
+    });
     DrawGrid1->setOnDrawCell([this](DrawGrid& grid, int col, int row, const QRect& rect, QPainter& canvas) {
         DrawGrid1DrawCell(grid, col, row, rect, canvas);
     });

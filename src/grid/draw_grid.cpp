@@ -293,7 +293,7 @@ void DrawGrid::mousePressEvent(QMouseEvent* event)
     }
     int c = 0;
     int r = 0;
-    dragging_ = cellAt(event->position().toPoint(), c, r);
+    dragging_ = cellAt(event->position().toPoint(), c, r) && maySelect(c, r);
     if (dragging_)
         moveTo(c, r, c, r);
 }
@@ -307,7 +307,8 @@ void DrawGrid::mouseMoveEvent(QMouseEvent* event)
     int c = 0;
     int r = 0;
     nearestCell(event->position().toPoint(), c, r);
-    moveTo(c, r, anchorCol_, anchorRow_);
+    if (maySelect(c, r))
+        moveTo(c, r, anchorCol_, anchorRow_);
 }
 
 void DrawGrid::mouseReleaseEvent(QMouseEvent* event)
@@ -319,7 +320,8 @@ void DrawGrid::mouseReleaseEvent(QMouseEvent* event)
     int c = 0;
     int r = 0;
     nearestCell(event->position().toPoint(), c, r);
-    moveTo(c, r, anchorCol_, anchorRow_);
+    if (maySelect(c, r))
+        moveTo(c, r, anchorCol_, anchorRow_);
     // The drag is over before the handler runs, so a handler that fails leaves no drag behind.
     dragging_ = false;
     runOnClick();
@@ -366,10 +368,25 @@ void DrawGrid::keyPressEvent(QKeyEvent* event)
     event->accept();
     c = clampIndex(c, colCount_);
     r = clampIndex(r, rowCount_);
-    if (c == col_ && r == row_)
+    if ((c == col_ && r == row_) || !maySelect(c, r))
         return;
     moveTo(c, r, c, r);
     runOnClick();
+}
+
+void DrawGrid::setOnSelectCell(SelectCellHandler handler)
+{
+    onSelectCell_ = std::move(handler);
+}
+
+bool DrawGrid::maySelect(int col, int row)
+{
+    if (col == col_ && row == row_)
+        return true;
+    bool canSelect = true;
+    if (onSelectCell_)
+        onSelectCell_(col, row, canSelect);
+    return canSelect;
 }
 
 } // namespace pelamira

@@ -23,6 +23,8 @@ public:
     using DrawCellHandler = std::function<void(DrawGrid& grid, int col, int row, const QRect& rect,
                                                QPainter& canvas)>;
     using NotifyHandler = std::function<void()>;
+    // Asked before the user makes a cell current; clearing canSelect keeps the current cell.
+    using SelectCellHandler = std::function<void(int col, int row, bool& canSelect)>;
 
     explicit DrawGrid(QWidget* parent = nullptr);
 
@@ -53,6 +55,7 @@ public:
     void setOnDrawCell(DrawCellHandler handler);
     // After a left click on a cell, and after a key moved the current cell.
     void setOnClick(NotifyHandler handler);
+    void setOnSelectCell(SelectCellHandler handler);
 
     // Invalidates and paints at once.
     void repaintNow();
@@ -78,6 +81,7 @@ private:
     // Returns what the draw-cell handler threw, if anything.
     std::exception_ptr paintCell(QPainter& painter, int col, int row, const QRect& clip);
     void runOnClick();
+    bool maySelect(int col, int row);
 
     int colCount_ = 5;
     int rowCount_ = 4;
@@ -90,6 +94,7 @@ private:
     bool dragging_ = false;
     DrawCellHandler onDrawCell_;
     NotifyHandler onClick_;
+    SelectCellHandler onSelectCell_;
 };
 
 } // namespace pelamira

@@ -361,6 +361,25 @@ TEST_F(DrawGridTest, ClickOnACellMakesItCurrentAndRunsOnClickOnce)
     EXPECT_EQ(grid.col(), 3);
 }
 
+TEST_F(DrawGridTest, ASelectCellHandlerIsAskedAndMayKeepTheCurrentCell)
+{
+    show(752, 482);
+    std::vector<Cell> asked;
+    grid.setOnSelectCell([&asked](int col, int row, bool& canSelect) {
+        asked.push_back({ col, row });
+        canSelect = col != 2;
+    });
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, centreOf(1, 1));
+    EXPECT_EQ(grid.col(), 1);
+    QTest::keyClick(&grid, Qt::Key_Right);
+    EXPECT_EQ(grid.col(), 1);
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, centreOf(2, 0));
+    EXPECT_EQ(grid.col(), 1);
+    EXPECT_EQ(grid.row(), 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(asked, (std::vector<Cell> { { 1, 1 }, { 2, 1 }, { 2, 0 } }));
+}
+
 TEST_F(DrawGridTest, ClickOutsideEveryCellDoesNothing)
 {
     grid.setColCount(3);
