@@ -5,7 +5,6 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
