@@ -1,0 +1,298 @@
+// decode: filling a page of thumbnail slots from photo-sized JPEGs, against djpeg at the same
+// settings, and the memory a page of 24 MP photos needs.
+#include "bench_util.h"
+
+#include "grid/thumb_reader.h"
+
+#include <QImage>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <jpeglib.h>
+#include <vector>
+
+namespace pelamira::bench {
+namespace {
+
+constexpr int kPageSize = 20;
+constexpr int kRuns = 5;
+
+// Smooth gradients and a slow wave, plus sensor-like noise: the noise keeps the coded size
+// near that of a real photo at quality 90, the gradients keep it from being pure noise.
+void writePhotoJpeg(const std::string& path, int width, int height, bool progressive, std::uint32_t seed)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::perror(path.c_str());
+        std::exit(2);
+    }
+    jpeg_compress_struct cinfo {};
+    jpeg_error_mgr jerr {};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+
+    std::uint32_t state = seed * 2654435761u + 1;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    const int phase = static_cast<int>(seed % 97);
+    std::vector<int> waveX(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        waveX[static_cast<std::size_t>(x)] = static_cast<int>(40 * std::sin((x + 31 * phase) * 0.0021));
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        const int waveY = static_cast<int>(40 * std::cos((y + 17 * phase) * 0.0033));
+        for (int x = 0; x < width; ++x) {
+            const int base = waveX[static_cast<std::size_t>(x)] + waveY;
+            const std::uint32_t noise = next();
+            const int n0 = static_cast<int>(noise & 31) - 16;
+            const int n1 = static_cast<int>((noise >> 8) & 31) - 16;
+            const int n2 = static_cast<int>((noise >> 16) & 31) - 16;
+            const int r = 60 + 120 * x / width + base + n0;
+            const int g = 50 + 110 * y / height + base / 2 + n1;
+            const int b = 180 - 100 * (x + y) / (width + height) - base + n2;
+            row[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>(std::clamp(r, 0, 255));
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<JSAMPLE>(std::clamp(g, 0, 255));
+            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(std::clamp(b, 0, 255));
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+}
+
+std::vector<std::string> makePhotos(const std::string& folder, const std::string& name, int width, int height,
+                                    bool progressive)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < kPageSize; ++i) {
+        char file[64];
+        std::snprintf(file, sizeof file, "/%s-%02d.jpg", name.c_str(), i);
+        paths.push_back(folder + file);
+        writePhotoJpeg(paths.back(), width, height, progressive, static_cast<std::uint32_t>(i + 1));
+    }
+    return paths;
+}
+
+double averageFileMiB(const std::vector<std::string>& paths)
+{
+    double total = 0;
+    for (const auto& path : paths) {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        total += static_cast<double>(in.tellg());
+    }
+    return total / static_cast<double>(paths.size()) / (1024.0 * 1024.0);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The thumbnail slots of one page: emptied before a run (as a page change does, outside the
+// paint), filled inside the timed part.
+void fillPage(ThumbReader& reader, const std::vector<std::string>& paths, std::vector<QImage>& thumbs)
+{
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        reader.read(paths[i], thumbs[i]);
+}
+
+std::string djpegLoop(const std::string& folder, const std::string& name)
+{
+    return "for f in '" + folder + "'/" + name
+           + "-*.jpg; do djpeg -scale 1/4 -dct fast -nosmooth -outfile /dev/null \"$f\" || exit 1; done";
+}
+
+struct PageTimes {
+    double oursMs;
+    double refMs;
+    // CPU time beside the wall clock: on a machine shared with other work the wall clock wanders,
+    // the CPU time of the decoders much less.
+    double oursCpuMs;
+    double refCpuMs;
+};
+
+double processCpuMs()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double childrenCpuMs()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& tv) {
+        return static_cast<double>(tv.tv_sec) * 1e3 + static_cast<double>(tv.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Ours and djpeg take turns, so that both see the same machine load.
+PageTimes timePage(ThumbReader& reader, const std::string& folder, const std::string& name,
+                   const std::vector<std::string>& paths)
+{
+    std::vector<QImage> thumbs(paths.size());
+    std::vector<double> ours, ref, oursCpu, refCpu;
+    const std::string command = djpegLoop(folder, name);
+    // Untimed warm-up: page cache and the decoder's buffers.
+    fillPage(reader, paths, thumbs);
+    if (shell(command) != 0) {
+        std::fprintf(stderr, "djpeg failed\n");
+        std::exit(2);
+    }
+    for (int run = 0; run < kRuns; ++run) {
+        std::fill(thumbs.begin(), thumbs.end(), QImage());
+        const double cpu = processCpuMs();
+        ours.push_back(timeMs([&] { fillPage(reader, paths, thumbs); }));
+        oursCpu.push_back(processCpuMs() - cpu);
+        const double childCpu = childrenCpuMs();
+        ref.push_back(timeMs([&] { shell(command); }));
+        refCpu.push_back(childrenCpuMs() - childCpu);
+    }
+    return {median(ours), median(ref), median(oursCpu), median(refCpu)};
+}
+
+double timeReference(const std::string& folder, const std::string& name)
+{
+    const std::string command = djpegLoop(folder, name);
+    std::vector<double> times;
+    for (int run = 0; run < kRuns; ++run)
+        times.push_back(timeMs([&] { shell(command); }));
+    return median(times);
+}
+
+std::string cpuFigures(const PageTimes& times)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "ours_cpu_ms=%.2f ref_cpu_ms=%.2f cpu_ratio=%.3f", times.oursCpuMs,
+                  times.refCpuMs, times.refCpuMs > 0 ? times.oursCpuMs / times.refCpuMs : 0.0);
+    return text;
+}
+
+// Lets peakRssMiB() tell the peak of one phase rather than of the whole process so far.
+bool resetPeakRss()
+{
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (!file)
+        return false;
+    const bool ok = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && ok;
+}
+
+double currentRssMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return -1;
+}
+
+struct MemoryFigure {
+    double pageMs;
+    double peakMiB;
+    double beforeMiB;
+    // With the page still alive: what the decoder kept beyond the pictures shows here.
+    double afterMiB;
+};
+
+MemoryFigure measurePageMemory(ThumbReader& reader, const std::vector<std::string>& paths, bool& peakWasReset)
+{
+    std::vector<QImage> thumbs(paths.size());
+    // Heap left free by earlier phases would otherwise count in "before" and hide in the peak.
+    ::malloc_trim(0);
+    const double before = currentRssMiB();
+    peakWasReset = resetPeakRss() && peakWasReset;
+    std::vector<double> times;
+    for (int run = 0; run < kRuns; ++run) {
+        std::fill(thumbs.begin(), thumbs.end(), QImage());
+        times.push_back(timeMs([&] { fillPage(reader, paths, thumbs); }));
+    }
+    // All twenty pictures are still alive here, as in the slots of a shown page.
+    const double peak = peakRssMiB();
+    return {median(times), peak, before, currentRssMiB()};
+}
+
+int benchDecode()
+{
+    ScratchDir scratch;
+    const std::string& folder = scratch.path();
+    ThumbReader reader;
+
+    std::printf("decode: making %d baseline and %d progressive 4000x3000 photos (quality 90)...\n", kPageSize,
+                kPageSize);
+    std::fflush(stdout);
+    const auto baseline = makePhotos(folder, "base12", 4000, 3000, false);
+    const auto progressive = makePhotos(folder, "prog12", 4000, 3000, true);
+    std::printf("  average file: baseline %.2f MiB, progressive %.2f MiB\n", averageFileMiB(baseline),
+                averageFileMiB(progressive));
+
+    const PageTimes base = timePage(reader, folder, "base12", baseline);
+    std::printf("  baseline page of %d: ours %.1f ms (CPU %.1f), djpeg %.1f ms (CPU %.1f)\n", kPageSize,
+                base.oursMs, base.oursCpuMs, base.refMs, base.refCpuMs);
+    const PageTimes prog = timePage(reader, folder, "prog12", progressive);
+    std::printf("  progressive page of %d: ours %.1f ms (CPU %.1f), djpeg %.1f ms (CPU %.1f)\n", kPageSize,
+                prog.oursMs, prog.oursCpuMs, prog.refMs, prog.refCpuMs);
+
+    std::printf("decode: making %d baseline and %d progressive 6000x4000 photos...\n", kPageSize, kPageSize);
+    std::fflush(stdout);
+    const auto baseline24 = makePhotos(folder, "base24", 6000, 4000, false);
+    const auto progressive24 = makePhotos(folder, "prog24", 6000, 4000, true);
+    std::printf("  average file: baseline %.2f MiB, progressive %.2f MiB\n", averageFileMiB(baseline24),
+                averageFileMiB(progressive24));
+    const double imagesMiB = kPageSize * 1500.0 * 1000.0 * 4.0 / (1024.0 * 1024.0);
+    bool peakWasReset = true;
+    const MemoryFigure base24 = measurePageMemory(reader, baseline24, peakWasReset);
+    const MemoryFigure prog24 = measurePageMemory(reader, progressive24, peakWasReset);
+    const double ref24 = timeReference(folder, "base24");
+    std::printf("  24 MP baseline page: %.1f ms (djpeg %.1f ms), RSS %.1f MiB before, peak %.1f, after %.1f\n",
+                base24.pageMs, ref24, base24.beforeMiB, base24.peakMiB, base24.afterMiB);
+    std::printf("  24 MP progressive page: %.1f ms, RSS %.1f MiB before, peak %.1f, after %.1f\n", prog24.pageMs,
+                prog24.beforeMiB, prog24.peakMiB, prog24.afterMiB);
+    std::printf("  the twenty decoded pictures alone: %.1f MiB%s\n", imagesMiB,
+                peakWasReset ? "" : " (peak could not be reset: figures are the process's peak)");
+
+    printResult("decode_baseline", base.oursMs, base.refMs, cpuFigures(base) + " photos=20 size=4000x3000");
+    printResult("decode_progressive", prog.oursMs, prog.refMs, cpuFigures(prog) + " photos=20 size=4000x3000");
+    char extra[384];
+    std::snprintf(extra, sizeof extra,
+                  "peak_rss_mib=%.1f baseline_peak_rss_mib=%.1f progressive_peak_rss_mib=%.1f "
+                  "progressive_ms=%.2f images_mib=%.1f rss_before_mib=%.1f rss_after_mib=%.1f photos=20 "
+                  "size=6000x4000",
+                  std::max(base24.peakMiB, prog24.peakMiB), base24.peakMiB, prog24.peakMiB, prog24.pageMs,
+                  imagesMiB, prog24.beforeMiB, prog24.afterMiB);
+    printResult("decode_memory", base24.pageMs, ref24, extra);
+    return 0;
+}
+
+static Registration reg("decode", benchDecode);
+
+} // namespace
+} // namespace pelamira::bench
