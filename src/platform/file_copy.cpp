@@ -163,6 +163,8 @@ bool copyFile(const std::string& source, const std::string& destination, std::st
         // Not a file this call made or emptied: leave it where it is.
         return fail(reason, kDestinationNotAFile, 0);
 
+    // A photo is read once from start to end: a larger read-ahead helps when it is not cached.
+    ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     int error = 0;
     Step step = copyWithCopyFileRange(in.get(), out.get(), &error);
     if (step == Step::Refused)
