@@ -100,6 +100,23 @@ void cmykToRgb32(uchar* row, int width, bool inverted)
     }
 }
 
+// Reads up to size bytes; fewer only at the end of the file.
+std::size_t readFully(int fd, unsigned char* buffer, std::size_t size, const std::string& path)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw AppError(formatMessage(kCannotOpen, path));
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 } // namespace
 
 struct ThumbReader::Decoder {
@@ -218,7 +235,14 @@ void ThumbReader::read(const std::string& path, QImage& image)
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw AppError(formatMessage(kCannotOpen, path));
 
-    const auto fileSize = static_cast<std::size_t>(st.st_size);
+    // The signature is read on its own first, so that a large file of another kind is not read
+    // whole only to be refused.
+    unsigned char signature[2] = {};
+    if (readFully(fd.get(), signature, sizeof signature, path) < sizeof signature || signature[0] != 0xFF
+        || signature[1] != 0xD8)
+        throw AppError(kWrongFormat);
+
+    const std::size_t fileSize = std::max<std::size_t>(static_cast<std::size_t>(st.st_size), 2);
     if (fileSize > d.capacity) {
         d.data.reset();
         d.capacity = 0;
@@ -227,20 +251,9 @@ void ThumbReader::read(const std::string& path, QImage& image)
     }
     // A file that grows while it is read is taken as it was measured; one that shrinks, as far
     // as it goes.
-    d.size = 0;
-    while (d.size < fileSize) {
-        const ssize_t n = ::read(fd.get(), d.data.get() + d.size, fileSize - d.size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw AppError(formatMessage(kCannotOpen, path));
-        if (n == 0)
-            break;
-        d.size += static_cast<std::size_t>(n);
-    }
-
-    if (d.size < 2 || d.data[0] != 0xFF || d.data[1] != 0xD8)
-        throw AppError(kWrongFormat);
+    d.data[0] = signature[0];
+    d.data[1] = signature[1];
+    d.size = 2 + readFully(fd.get(), d.data.get() + 2, fileSize - 2, path);
 
     const bool decoded = decodeJpeg(d.cinfo, d.error, d.data.get(), d.size, d.pending);
     if (d.capacity > kKeptBufferBytes) {
