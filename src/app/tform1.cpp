@@ -201,7 +201,7 @@ void TForm1::FormClose()
     // A list left over from a failed change of folder belongs to another folder: save it nowhere.
     if (isDirectory(SourceDir) && SelectList.count() > 0 && SelectList.folder() == SourceDir) {
         try {
-            writeCategoryNames();
+            writeCategoryNames(SelectList);
             SelectList.saveToFile(SourceDir + kPathSeparator + "SELECT.TXT");
         } catch (const AppError& error) {
             ShowAppException(error);
@@ -212,14 +212,11 @@ void TForm1::FormClose()
     ThumbImage = QImage();
 }
 
-void TForm1::writeCategoryNames()
+void TForm1::writeCategoryNames(pelamira::SelectList& list) const
 {
     const auto edits = categoryEdits();
-    for (int n = 0; n < 6; ++n) {
-        char key[] = "SELECT_0N_NAME";
-        key[8] = static_cast<char>('1' + n);
-        SelectList.setValue(key, edits[static_cast<std::size_t>(n)]->text().toStdString());
-    }
+    for (int n = 1; n <= 6; ++n)
+        list.setValue(categoryNameKey(n), edits[static_cast<std::size_t>(n - 1)]->text().toStdString());
 }
 
 std::array<QLineEdit*, 6> TForm1::categoryEdits() const

@@ -138,7 +138,8 @@ private:
     void placeRightAnchored();
     // Runs the steps of opening the folder in SourceDir, from loading its selection file on.
     void openSelectionAndShowFolder();
-    void writeCategoryNames();
+    // Stores the six edit texts under the name keys of the list.
+    void writeCategoryNames(pelamira::SelectList& list) const;
     // True when the selection list holds work for folder that is not yet on disk.
     bool selectionDiffersFromOpened() const;
     void storeBox(int category);

@@ -61,7 +61,7 @@ void TForm1::BitBtn1Click()
     if (SelectList.folder() == oldFolder && !oldFolder.empty()) {
         const std::string oldFile = selectFileOf(oldFolder);
         if (isFile(oldFile) || (isDirectory(oldFolder) && selectionDiffersFromOpened())) {
-            writeCategoryNames();
+            writeCategoryNames(SelectList);
             SelectList.saveToFile(oldFile);
         }
     }
@@ -71,12 +71,7 @@ void TForm1::BitBtn1Click()
 bool TForm1::selectionDiffersFromOpened() const
 {
     pelamira::SelectList current = SelectList;
-    const auto edits = categoryEdits();
-    for (int n = 0; n < 6; ++n) {
-        char key[] = "SELECT_0N_NAME";
-        key[8] = static_cast<char>('1' + n);
-        current.setValue(key, edits[static_cast<std::size_t>(n)]->text().toStdString());
-    }
+    writeCategoryNames(current);
     return current.lines() != openedSelection_;
 }
 
@@ -87,18 +82,15 @@ void TForm1::openSelectionAndShowFolder()
     if (isFile(selectFile)) {
         SelectList.loadFromFile(selectFile);
         SelectList.setFolder(SourceDir);
-        for (int n = 0; n < 6; ++n) {
-            char key[] = "SELECT_0N_NAME";
-            key[8] = static_cast<char>('1' + n);
-            edits[static_cast<std::size_t>(n)]->setText(QString::fromStdString(SelectList.value(key)));
-        }
+        for (int n = 1; n <= 6; ++n)
+            edits[static_cast<std::size_t>(n - 1)]->setText(QString::fromStdString(SelectList.value(categoryNameKey(n))));
     } else {
         SelectList.clear();
         SelectList.setFolder(SourceDir);
         for (int n = 0; n < 6; ++n)
             edits[static_cast<std::size_t>(n)]->setText(QString::fromUtf8(kDefaultNames[n]));
     }
-    writeCategoryNames();
+    writeCategoryNames(SelectList);
 
     setWindowTitle(QString::fromStdString("Pelamira - " + SourceDir + " (" + std::to_string(PhotoList.size())
                                           + " 張照片)"));

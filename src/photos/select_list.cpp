@@ -225,6 +225,11 @@ std::string photoKey(int index)
     return text;
 }
 
+std::string categoryNameKey(int category)
+{
+    return "SELECT_0" + std::to_string(category) + "_NAME";
+}
+
 std::string categoryFlags(const SelectList& list, int index)
 {
     std::string flags = list.value(photoKey(index));
