@@ -33,7 +33,7 @@ constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRX;
 constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_XRGB;
 #endif
 
-// A progressive file keeps all its coefficients while it decodes (about 72 MiB for 24 MP).
+// A progressive file keeps all its coefficients while it decodes (about 69 MiB for 24 MP).
 // A header that claims an absurd size must end as a decoder error, not eat all memory.
 constexpr long kMaxDecoderMemory = 1L << 30;
 

@@ -264,6 +264,19 @@ TEST_F(ThumbReaderTest, DecodesAgainAfterAFatalError)
     EXPECT_EQ(reader.decodeCount(), 2);
 }
 
+TEST_F(ThumbReaderTest, RefusesAProgressiveHeaderThatClaimsAHugePicture)
+{
+    // A small progressive file whose frame header claims 30000 x 30000: its coefficients alone
+    // would need gigabytes before the first row comes out.
+    std::string bytes = test::encodeSolidJpeg(16, 16, {10, 20, 30}, JpegKind::Progressive);
+    const auto sof = bytes.find("\xFF\xC2");
+    ASSERT_NE(sof, std::string::npos);
+    bytes.replace(sof + 5, 4, std::string("\x75\x30\x75\x30", 4));
+    test::writeBytes(dir.file("huge.jpg"), bytes);
+    QImage image;
+    EXPECT_EQ(errorText(reader, dir.file("huge.jpg"), image), "JPEG error");
+}
+
 TEST_F(ThumbReaderTest, DecodesAFileCutShortAsFarAsItGoes)
 {
     // Noise keeps the entropy-coded data far larger than the headers, so half the file is half
