@@ -1,0 +1,84 @@
+#include "photo_maker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <vector>
+
+namespace pelamira::bench {
+
+// Smooth gradients and a slow wave, plus sensor-like noise: the noise keeps the coded size
+// near that of a real photo at quality 90, the gradients keep it from being pure noise.
+void writePhotoJpeg(const std::string& path, int width, int height, bool progressive, std::uint32_t seed)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::perror(path.c_str());
+        std::exit(2);
+    }
+    jpeg_compress_struct cinfo {};
+    jpeg_error_mgr jerr {};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+
+    std::uint32_t state = seed * 2654435761u + 1;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    const int phase = static_cast<int>(seed % 97);
+    std::vector<int> waveX(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        waveX[static_cast<std::size_t>(x)] = static_cast<int>(40 * std::sin((x + 31 * phase) * 0.0021));
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        const int waveY = static_cast<int>(40 * std::cos((y + 17 * phase) * 0.0033));
+        for (int x = 0; x < width; ++x) {
+            const int base = waveX[static_cast<std::size_t>(x)] + waveY;
+            const std::uint32_t noise = next();
+            const int n0 = static_cast<int>(noise & 31) - 16;
+            const int n1 = static_cast<int>((noise >> 8) & 31) - 16;
+            const int n2 = static_cast<int>((noise >> 16) & 31) - 16;
+            const int r = 60 + 120 * x / width + base + n0;
+            const int g = 50 + 110 * y / height + base / 2 + n1;
+            const int b = 180 - 100 * (x + y) / (width + height) - base + n2;
+            row[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>(std::clamp(r, 0, 255));
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<JSAMPLE>(std::clamp(g, 0, 255));
+            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(std::clamp(b, 0, 255));
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+}
+
+std::vector<std::string> makePhotos(int count, const std::string& folder, const std::string& name, int width, int height,
+                                    bool progressive)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        char file[64];
+        std::snprintf(file, sizeof file, "/%s-%02d.jpg", name.c_str(), i);
+        paths.push_back(folder + file);
+        writePhotoJpeg(paths.back(), width, height, progressive, static_cast<std::uint32_t>(i + 1));
+    }
+    return paths;
+}
+
+} // namespace pelamira::bench
