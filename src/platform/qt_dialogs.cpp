@@ -21,6 +21,8 @@ void QtDialogs::showMessage(const std::string& text)
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("pelamira"), QString::fromStdString(text), QMessageBox::Ok,
                     owner_);
     box.setTextFormat(Qt::PlainText);
+    // Wide enough that a window manager's title bar shows the title whole.
+    box.setStyleSheet(QStringLiteral("QLabel { min-width: 18em; }"));
     box.exec();
 }
 
