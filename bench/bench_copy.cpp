@@ -29,7 +29,7 @@ constexpr double kWantedFreeGiB = 20.0;
 
 double freeGiB(const std::string& path)
 {
-    struct statvfs fs {};
+    struct statvfs fs { };
     if (::statvfs(path.c_str(), &fs) != 0)
         return 0;
     return static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize) / kGiB;
@@ -97,7 +97,7 @@ int runCopy()
         photoCount = std::max(40, static_cast<int>((freeSpace - 2.0) / (perPhotoGiB * 2.2)));
         photoCount = std::min(photoCount, kFullPhotoCount);
         std::printf("copy: only %.1f GiB free below %s (want %.0f); scaled down to %d photos\n", freeSpace,
-                    scratch.path().c_str(), kWantedFreeGiB, photoCount);
+            scratch.path().c_str(), kWantedFreeGiB, photoCount);
     }
 
     const std::string sourceDir = scratch.path() + "/Trip";
@@ -126,8 +126,8 @@ int runCopy()
     request.sourceDir = sourceDir;
     request.photos = photos;
     request.selection = &selection;
-    request.categoryNames = {"風景", "人物", "食物", "建築", "動物", "其他"};
-    request.now = LocalDateTime {2024, 3, 5, 14, 7, 9};
+    request.categoryNames = { "風景", "人物", "食物", "建築", "動物", "其他" };
+    request.now = LocalDateTime { 2024, 3, 5, 14, 7, 9 };
     const std::string root = outputRoot(request.homeFolder, request.sourceDir, request.now);
 
     // The reference writes the same tree with cp: the folders, then one cp per category folder.
@@ -150,15 +150,15 @@ int runCopy()
     const auto timeOurs = [&](int run) {
         CopyReport report;
         int lastDone = -1;
-        const double ms = timeMs([&] {
-            report = runCategoryCopy(request, [&](int done, int) { lastDone = done; });
-        });
+        const double ms
+            = timeMs([&] { report = runCategoryCopy(request, [&](int done, int) { lastDone = done; }); });
         if (report.copiesDone != copies || report.copiesFailed != 0 || lastDone != copies) {
             std::printf("copy: run %d made %d copies, %d failed (want %d)\n", run, report.copiesDone,
-                        report.copiesFailed, copies);
+                report.copiesFailed, copies);
             sound = false;
         }
-        const std::string lastCopy = root + "/" + request.categoryNames[0] + photos.back().substr(sourceDir.size());
+        const std::string lastCopy
+            = root + "/" + request.categoryNames[0] + photos.back().substr(sourceDir.size());
         if (run == 0 && shell("cmp -s " + shellQuote(photos.back()) + " " + shellQuote(lastCopy)) != 0) {
             std::printf("copy: a copy differs from its photo\n");
             sound = false;
@@ -201,7 +201,7 @@ int runCopy()
     const double refMs = reference[reference.size() / 2];
     const double writtenGiB = copies * perPhotoGiB;
     std::printf("copy: %d photos, %d copies, %.2f GiB per run; ours %.0f MiB/s, cp %.0f MiB/s\n", photoCount,
-                copies, writtenGiB, writtenGiB * 1024.0 / (oursMs / 1000.0), writtenGiB * 1024.0 / (refMs / 1000.0));
+        copies, writtenGiB, writtenGiB * 1024.0 / (oursMs / 1000.0), writtenGiB * 1024.0 / (refMs / 1000.0));
     printResult("copy", oursMs, refMs, "copies=" + std::to_string(copies));
     return sound ? 0 : 1;
 }

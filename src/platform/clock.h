@@ -7,9 +7,9 @@ namespace pelamira {
 // A moment of the local wall clock, to the second.
 struct LocalDateTime {
     int year = 0;
-    int month = 0;  // 1 ... 12
-    int day = 0;    // 1 ... 31
-    int hour = 0;   // 0 ... 23
+    int month = 0; // 1 ... 12
+    int day = 0; // 1 ... 31
+    int hour = 0; // 0 ... 23
     int minute = 0; // 0 ... 59
     int second = 0; // 0 ... 60 (a leap second is passed through)
 };

@@ -23,7 +23,10 @@ const char kCopyStopped[] = "複製中途失敗";
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
     ~FileDescriptor() { close(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -56,11 +59,11 @@ bool fail(std::string* reason, const char* what, int error)
 bool methodRefused(int error)
 {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP
-           || error == EPERM;
+        || error == EPERM;
 }
 
 // Large enough to need few calls, small enough for every kernel's size_t/ssize_t checks.
-constexpr std::size_t kChunk = std::size_t {1} << 30;
+constexpr std::size_t kChunk = std::size_t { 1 } << 30;
 
 enum class Step { Done, Refused, Failed };
 
@@ -144,19 +147,20 @@ bool copyFile(const std::string& source, const std::string& destination, std::st
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0)
         return fail(reason, kCannotOpenSource, errno);
-    struct stat sourceStat {};
+    struct stat sourceStat { };
     if (::fstat(in.get(), &sourceStat) != 0)
         return fail(reason, kCannotOpenSource, errno);
     if (!S_ISREG(sourceStat.st_mode))
         return fail(reason, kSourceNotAFile, S_ISDIR(sourceStat.st_mode) ? EISDIR : 0);
 
     // Emptying the destination would empty the source as well.
-    struct stat destinationStat {};
+    struct stat destinationStat { };
     if (::stat(destination.c_str(), &destinationStat) == 0 && destinationStat.st_dev == sourceStat.st_dev
         && destinationStat.st_ino == sourceStat.st_ino)
         return fail(reason, kSameFile, 0);
 
-    FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
+    FileDescriptor out(
+        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
     if (out.get() < 0)
         return fail(reason, kCannotCreateDestination, errno);
     if (::fstat(out.get(), &destinationStat) != 0 || !S_ISREG(destinationStat.st_mode))
@@ -173,7 +177,7 @@ bool copyFile(const std::string& source, const std::string& destination, std::st
         step = copyWithReadWrite(in.get(), out.get(), &error);
 
     // The copy is new even where a file system shares the source's blocks instead of writing.
-    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    const timespec times[2] = { { 0, UTIME_OMIT }, { 0, UTIME_NOW } };
     if (step == Step::Done && ::futimens(out.get(), times) != 0) {
         error = errno;
         step = Step::Failed;

@@ -35,7 +35,8 @@ void makeFolder(const std::string& path, CopyReport& report)
     // makePath reports only success; errno still holds the cause from its last failing call.
     const int error = errno;
     const std::string shown = withoutTrailingSeparators(path);
-    if (std::find(report.failedFolders.begin(), report.failedFolders.end(), shown) != report.failedFolders.end())
+    if (std::find(report.failedFolders.begin(), report.failedFolders.end(), shown)
+        != report.failedFolders.end())
         return;
     report.failedFolders.push_back(shown);
     std::string line = shown + ": " + kCannotMakeFolder;
@@ -89,7 +90,7 @@ std::optional<int> categoryLeavingRoot(const std::array<std::string, kCategoryCo
 std::string leavingRootMessage(int category, const std::string& name)
 {
     return "分類 " + std::to_string(category) + " 的名稱 \"" + name
-           + "\" 含有 \"..\"，會把檔案複製到輸出資料夾以外，已停止複製，沒有建立任何資料夾。";
+        + "\" 含有 \"..\"，會把檔案複製到輸出資料夾以外，已停止複製，沒有建立任何資料夾。";
 }
 
 CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progress)

@@ -23,17 +23,17 @@ inline constexpr char kOutputFolderName[] = "照片分類";
 
 // Everything the copy command reads, taken from the window at the moment of the copy.
 struct CopyRequest {
-    std::string homeFolder;          // without trailing separator
-    std::string sourceDir;           // SourceDir as the window holds it
+    std::string homeFolder; // homeFolder() from platform/paths.h
+    std::string sourceDir; // SourceDir as the window holds it
     std::vector<std::string> photos; // full paths, in PhotoList order
     const SelectList* selection = nullptr; // no list reads as no ticks
     std::array<std::string, kCategoryCount> categoryNames; // Edit1 ... Edit6 exactly as typed
-    LocalDateTime now;               // read once per command
+    LocalDateTime now; // read once per command
 };
 
 struct CopyReport {
-    std::string outputRoot;          // empty when nothing was created
-    int refusedCategory = 0;         // 1 ... 6 when a name leaves the output folder; then nothing ran
+    std::string outputRoot; // empty when nothing was created
+    int refusedCategory = 0; // 1 ... 6 when a name leaves the output folder; then nothing ran
     int copiesDone = 0;
     int copiesFailed = 0;
     std::vector<std::string> failedFolders; // each folder that could not be made, once
@@ -65,7 +65,8 @@ using CopyProgress = std::function<void(int done, int total)>;
 CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progress);
 
 // kCopyDone alone when everything went well; otherwise followed by the counts of failed copies
-// and folders and the first few failures, one per line.
+// and folders and the first few failures, one per line. (A refused run is told with
+// leavingRootMessage instead.)
 std::string completionMessage(const CopyReport& report);
 
 } // namespace pelamira

@@ -16,10 +16,10 @@ TEST(ClockTest, TimeStampIsUnderscoreAndFourteenZeroPaddedDigits)
         LocalDateTime moment;
         const char* stamp;
     } cases[] = {
-        {{2024, 3, 5, 14, 7, 9}, "_20240305140709"},
-        {{2024, 12, 31, 23, 59, 59}, "_20241231235959"},
-        {{2000, 1, 1, 0, 0, 0}, "_20000101000000"},
-        {{987, 1, 2, 3, 4, 5}, "_09870102030405"},
+        { { 2024, 3, 5, 14, 7, 9 }, "_20240305140709" },
+        { { 2024, 12, 31, 23, 59, 59 }, "_20241231235959" },
+        { { 2000, 1, 1, 0, 0, 0 }, "_20000101000000" },
+        { { 987, 1, 2, 3, 4, 5 }, "_09870102030405" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatTimeStamp(c.moment), c.stamp);
@@ -49,8 +49,8 @@ TEST(ClockTest, NowIsTheLocalWallClock)
         std::tm utc {};
         ::gmtime_r(&shifted, &utc);
         matched = matched
-                  || (now.year == utc.tm_year + 1900 && now.month == utc.tm_mon + 1 && now.day == utc.tm_mday
-                      && now.hour == utc.tm_hour && now.minute == utc.tm_min && now.second == utc.tm_sec);
+            || (now.year == utc.tm_year + 1900 && now.month == utc.tm_mon + 1 && now.day == utc.tm_mday
+                && now.hour == utc.tm_hour && now.minute == utc.tm_min && now.second == utc.tm_sec);
     }
     EXPECT_TRUE(matched) << formatTimeStamp(now);
 }

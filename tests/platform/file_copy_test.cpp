@@ -39,13 +39,13 @@ std::string noiseBytes(std::size_t size, unsigned seed)
 
 bool exists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 struct stat statOf(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st;
 }
@@ -53,7 +53,7 @@ struct stat statOf(const std::string& path)
 // "" when nothing is there, "<folder>" for a folder, else the bytes.
 std::string whatIsAt(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) != 0)
         return "";
     return S_ISDIR(st.st_mode) ? "<folder>" : readBytes(path);
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(FileCopyTest, CopiesEveryByteOfALargeFileAndOfAnEmptyOne)
 {
-    for (const std::size_t size : {std::size_t {5 * 1024 * 1024 + 123}, std::size_t {0}}) {
+    for (const std::size_t size : { std::size_t { 5 * 1024 * 1024 + 123 }, std::size_t { 0 } }) {
         SCOPED_TRACE(size);
         const std::string bytes = noiseBytes(size, 7);
         writeBytes(dir.file("photo.jpg"), bytes);
@@ -101,7 +101,7 @@ TEST_F(FileCopyTest, CopiesFromOtherFileSystemsAndFilesOfUnknownSize)
     ASSERT_TRUE(copyFile("/proc/version", dir.file("version"), nullptr));
     EXPECT_EQ(readBytes(dir.file("version")), version);
 
-    struct statfs fs {};
+    struct statfs fs { };
     if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC)
         GTEST_SKIP() << "no tmpfs at /dev/shm to copy across file systems from";
     const std::string shmFile = "/dev/shm/pelamira-file-copy-" + std::to_string(::getpid());
@@ -117,7 +117,7 @@ TEST_F(FileCopyTest, TheCopyHasOrdinaryPermissionsAndTheTimeOfCopying)
 {
     writeBytes(dir.file("photo.jpg"), "bytes");
     ASSERT_EQ(::chmod(dir.file("photo.jpg").c_str(), 0400), 0);
-    const timespec old[2] = {{978307200, 0}, {978307200, 0}}; // 2001-01-01
+    const timespec old[2] = { { 978307200, 0 }, { 978307200, 0 } }; // 2001-01-01
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("photo.jpg").c_str(), old, 0), 0);
 
     const mode_t savedMask = ::umask(022);
@@ -148,23 +148,23 @@ struct RefusedCopy {
 TEST_F(FileCopyTest, RefusesWithAReasonAndLeavesNoCopy)
 {
     const RefusedCopy cases[] = {
-        {"a source that is gone", [](const TempDir&) {}, "gone.jpg", "copy.jpg", ENOENT, "", ""},
-        {"a source that is a folder", [](const TempDir& d) { makeDir(d.file("folder.jpg")); }, "folder.jpg",
-         "copy.jpg", EISDIR, "<folder>", ""},
-        {"a missing destination folder", [](const TempDir& d) { writeBytes(d.file("a.jpg"), "A"); }, "a.jpg",
-         "missing/copy.jpg", ENOENT, "A", ""},
-        {"a folder in the destination's place",
-         [](const TempDir& d) {
-             writeBytes(d.file("a.jpg"), "A");
-             makeDir(d.file("copy.jpg"));
-         },
-         "a.jpg", "copy.jpg", EISDIR, "A", "<folder>"},
-        {"a destination that is the source under another name",
-         [](const TempDir& d) {
-             writeBytes(d.file("a.jpg"), "AAAA");
-             ASSERT_EQ(::link(d.file("a.jpg").c_str(), d.file("copy.jpg").c_str()), 0);
-         },
-         "a.jpg", "copy.jpg", 0, "AAAA", "AAAA"},
+        { "a source that is gone", [](const TempDir&) {}, "gone.jpg", "copy.jpg", ENOENT, "", "" },
+        { "a source that is a folder", [](const TempDir& d) { makeDir(d.file("folder.jpg")); }, "folder.jpg",
+            "copy.jpg", EISDIR, "<folder>", "" },
+        { "a missing destination folder", [](const TempDir& d) { writeBytes(d.file("a.jpg"), "A"); }, "a.jpg",
+            "missing/copy.jpg", ENOENT, "A", "" },
+        { "a folder in the destination's place",
+            [](const TempDir& d) {
+                writeBytes(d.file("a.jpg"), "A");
+                makeDir(d.file("copy.jpg"));
+            },
+            "a.jpg", "copy.jpg", EISDIR, "A", "<folder>" },
+        { "a destination that is the source under another name",
+            [](const TempDir& d) {
+                writeBytes(d.file("a.jpg"), "AAAA");
+                ASSERT_EQ(::link(d.file("a.jpg").c_str(), d.file("copy.jpg").c_str()), 0);
+            },
+            "a.jpg", "copy.jpg", 0, "AAAA", "AAAA" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,7 +188,7 @@ TEST_F(FileCopyTest, ACopyThatStopsPartWayLeavesNoPartialFile)
 {
     const std::string big = noiseBytes(3 * 1024 * 1024, 5);
     writeBytes(dir.file("photo.jpg"), big);
-    for (const bool earlierCopy : {false, true}) {
+    for (const bool earlierCopy : { false, true }) {
         SCOPED_TRACE(earlierCopy ? "replacing an earlier copy" : "a new copy");
         if (earlierCopy)
             writeBytes(dir.file("copy.jpg"), "earlier");
@@ -196,7 +196,7 @@ TEST_F(FileCopyTest, ACopyThatStopsPartWayLeavesNoPartialFile)
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit {1024 * 1024, 1024 * 1024};
+            const rlimit limit { 1024 * 1024, 1024 * 1024 };
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(3);
             std::string reason;

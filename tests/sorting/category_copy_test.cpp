@@ -25,8 +25,8 @@ using test::writeBytes;
 
 namespace fs = std::filesystem;
 
-const LocalDateTime kMoment {2024, 3, 5, 14, 7, 9};
-const std::array<std::string, kCategoryCount> kNames {"風景", "人物", "食物", "建築", "動物", "其他"};
+const LocalDateTime kMoment { 2024, 3, 5, 14, 7, 9 };
+const std::array<std::string, kCategoryCount> kNames { "風景", "人物", "食物", "建築", "動物", "其他" };
 
 // Everything below a folder: folders end with "/", files map to their bytes.
 std::map<std::string, std::string> treeOf(const std::string& root)
@@ -46,7 +46,7 @@ std::map<std::string, std::string> treeOf(const std::string& root)
 // The six folders of kNames, empty, below the output folder.
 std::map<std::string, std::string> emptyCategoryFolders(const std::string& rootName)
 {
-    std::map<std::string, std::string> tree {{rootName + "/", ""}};
+    std::map<std::string, std::string> tree { { rootName + "/", "" } };
     for (const auto& name : kNames)
         tree[rootName + "/" + name + "/"] = "";
     return tree;
@@ -126,12 +126,12 @@ TEST(OutputRootTest, JoinsHomeFolderNameCategoryMarkAndTimeStamp)
         const char* sourceDir;
         const char* root;
     } cases[] = {
-        {"/home/ann", "/data/Photos/Trip", "/home/ann/照片分類/Trip(分類)_20240305140709"},
-        {"/home/ann", "/data/Photos/", "/home/ann/照片分類/(分類)_20240305140709"},
-        {"/home/ann", "Trip", "/home/ann/照片分類/Trip(分類)_20240305140709"},
+        { "/home/ann", "/data/Photos/Trip", "/home/ann/照片分類/Trip(分類)_20240305140709" },
+        { "/home/ann", "/data/Photos/", "/home/ann/照片分類/(分類)_20240305140709" },
+        { "/home/ann", "Trip", "/home/ann/照片分類/Trip(分類)_20240305140709" },
         // On Linux a backslash or a colon is part of a name.
-        {"/home/ann", "/data/a\\b:c", "/home/ann/照片分類/a\\b:c(分類)_20240305140709"},
-        {"/", "/data/旅行", "/照片分類/旅行(分類)_20240305140709"},
+        { "/home/ann", "/data/a\\b:c", "/home/ann/照片分類/a\\b:c(分類)_20240305140709" },
+        { "/", "/data/旅行", "/照片分類/旅行(分類)_20240305140709" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(outputRoot(c.home, c.sourceDir, kMoment), c.root) << c.sourceDir;
@@ -144,14 +144,14 @@ TEST(CategoryLeavingRootTest, FindsTheFirstNameWithADotDotComponent)
         Names names;
         std::optional<int> category;
     } cases[] = {
-        {kNames, std::nullopt},
-        {{"", "/貓", "貓/黑貓", "...", "..a", "a.."}, std::nullopt},
-        {{".", "./x", "a\\..", "..\\a", "a/./b", "x/"}, std::nullopt},
-        {{"a", "..", "b", "c", "d", "e"}, 2},
-        {{"a", "b", "c/..", "d", "e", "../f"}, 3},
-        {{"a", "b", "c", "x/../y", "e", "f"}, 4},
-        {{"a", "b", "c", "d", "/..", "f"}, 5},
-        {{"a", "b", "c", "d", "e", "../../etc"}, 6},
+        { kNames, std::nullopt },
+        { { "", "/貓", "貓/黑貓", "...", "..a", "a.." }, std::nullopt },
+        { { ".", "./x", "a\\..", "..\\a", "a/./b", "x/" }, std::nullopt },
+        { { "a", "..", "b", "c", "d", "e" }, 2 },
+        { { "a", "b", "c/..", "d", "e", "../f" }, 3 },
+        { { "a", "b", "c", "x/../y", "e", "f" }, 4 },
+        { { "a", "b", "c", "d", "/..", "f" }, 5 },
+        { { "a", "b", "c", "d", "e", "../../etc" }, 6 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(categoryLeavingRoot(c.names), c.category) << c.names[0] << " " << c.names[1];
@@ -166,7 +166,7 @@ TEST_F(CategoryCopyTest, AFolderWithoutTicksGetsSixEmptyCategoryFolders)
     EXPECT_EQ(report.copiesDone, 0);
     EXPECT_EQ(report.copiesFailed, 0);
     EXPECT_TRUE(report.failures.empty());
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>> {{0, 0}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>> { { 0, 0 } }));
     EXPECT_EQ(completionMessage(report), kCopyDone);
 }
 
@@ -175,8 +175,8 @@ TEST_F(CategoryCopyTest, CopiesEveryTickedPhotoOfTheWholeListIntoItsCategories)
     addPhotos(30);
     tick(0, "1010000000"); // categories 1 and 3
     tick(1, "0000000000"); // an entry without ticks
-    tick(2, "1");          // a value cut short: category 1 only
-    tick(3, "");           // an empty value reads as no ticks
+    tick(2, "1"); // a value cut short: category 1 only
+    tick(3, ""); // an empty value reads as no ticks
     tick(4, "0x1111111111"); // only characters 1 to 6 count, and only a "1"
     tick(29, "0000010000"); // far past the first page
     tick(40, "1111110000"); // an index without a photo is never read
@@ -220,22 +220,22 @@ TEST_F(CategoryCopyTest, CategoryNamesArePathsBelowTheOutputFolder)
     tick(0, "1111110000");
     // Empty: the output folder itself. Equal names share a folder. "/" nests; a leading one
     // only doubles the separator.
-    names = {"", "貓/黑貓", "相同", "相同", "/狗", "a\\b"};
+    names = { "", "貓/黑貓", "相同", "相同", "/狗", "a\\b" };
     const CopyReport report = run();
 
     const std::string root = "Trip(分類)_20240305140709";
     const std::map<std::string, std::string> expected {
-        {root + "/", ""},
-        {root + "/p000.jpg", "photo p000.jpg"},
-        {root + "/貓/", ""},
-        {root + "/貓/黑貓/", ""},
-        {root + "/貓/黑貓/p000.jpg", "photo p000.jpg"},
-        {root + "/相同/", ""},
-        {root + "/相同/p000.jpg", "photo p000.jpg"},
-        {root + "/狗/", ""},
-        {root + "/狗/p000.jpg", "photo p000.jpg"},
-        {root + "/a\\b/", ""},
-        {root + "/a\\b/p000.jpg", "photo p000.jpg"},
+        { root + "/", "" },
+        { root + "/p000.jpg", "photo p000.jpg" },
+        { root + "/貓/", "" },
+        { root + "/貓/黑貓/", "" },
+        { root + "/貓/黑貓/p000.jpg", "photo p000.jpg" },
+        { root + "/相同/", "" },
+        { root + "/相同/p000.jpg", "photo p000.jpg" },
+        { root + "/狗/", "" },
+        { root + "/狗/p000.jpg", "photo p000.jpg" },
+        { root + "/a\\b/", "" },
+        { root + "/a\\b/p000.jpg", "photo p000.jpg" },
     };
     EXPECT_EQ(outputTree(), expected);
     EXPECT_EQ(report.copiesDone, 6);
@@ -317,8 +317,8 @@ TEST_F(CategoryCopyTest, AHomeThatCannotHoldFoldersFailsEveryFolderAndEveryCopy)
     EXPECT_EQ(report.copiesFailed, 3);
     const std::string root = home + "/照片分類/Trip(分類)_20240305140709";
     EXPECT_EQ(report.failedFolders,
-              (std::vector<std::string> {root, root + "/風景", root + "/人物", root + "/食物", root + "/動物",
-                                         root + "/其他"}));
+        (std::vector<std::string> {
+            root, root + "/風景", root + "/人物", root + "/食物", root + "/動物", root + "/其他" }));
     ASSERT_EQ(report.failures.size(), 9u);
     EXPECT_NE(report.failures[0].find(std::strerror(ENOTDIR)), std::string::npos) << report.failures[0];
     EXPECT_EQ(report.failures[6].rfind(root + "/風景/p000.jpg: ", 0), 0u) << report.failures[6];
@@ -362,14 +362,16 @@ TEST(CompletionMessageTest, NamesTheCountsOfWhatFailed)
 {
     CopyReport foldersOnly;
     foldersOnly.copiesDone = 4;
-    foldersOnly.failedFolders = {"/h/x"};
-    foldersOnly.failures = {"/h/x: 無法建立資料夾"};
-    EXPECT_EQ(completionMessage(foldersOnly), std::string(kCopyDone) + "\n有 1 個資料夾無法建立：\n/h/x: 無法建立資料夾");
+    foldersOnly.failedFolders = { "/h/x" };
+    foldersOnly.failures = { "/h/x: 無法建立資料夾" };
+    EXPECT_EQ(completionMessage(foldersOnly),
+        std::string(kCopyDone) + "\n有 1 個資料夾無法建立：\n/h/x: 無法建立資料夾");
 
     CopyReport copiesOnly;
     copiesOnly.copiesFailed = 1;
-    copiesOnly.failures = {"/h/a/1.jpg: 無法開啟來源檔"};
-    EXPECT_EQ(completionMessage(copiesOnly), std::string(kCopyDone) + "\n有 1 次複製失敗：\n/h/a/1.jpg: 無法開啟來源檔");
+    copiesOnly.failures = { "/h/a/1.jpg: 無法開啟來源檔" };
+    EXPECT_EQ(completionMessage(copiesOnly),
+        std::string(kCopyDone) + "\n有 1 次複製失敗：\n/h/a/1.jpg: 無法開啟來源檔");
 }
 
 } // namespace
