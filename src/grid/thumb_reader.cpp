@@ -1,6 +1,8 @@
 #include "grid/thumb_reader.h"
 
+
 #include "platform/app_error.h"
+#include "platform/file_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,22 +58,6 @@ struct ErrorManager {
 // Warnings (data cut short, damaged entropy data) are ignored: what could be decoded is shown.
 void ignoreMessage(j_common_ptr, int) {}
 void ignoreOutput(j_common_ptr) {}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 inline std::uint8_t mul255(unsigned a, unsigned b)
 {

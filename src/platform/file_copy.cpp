@@ -1,5 +1,7 @@
 #include "platform/file_copy.h"
 
+#include "platform/file_descriptor.h"
+
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -20,29 +22,6 @@ const char kCannotCreateDestination[] = "無法建立目的檔";
 const char kDestinationNotAFile[] = "目的位置不是一般檔案";
 const char kSameFile[] = "目的檔就是來源檔本身";
 const char kCopyStopped[] = "複製中途失敗";
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    {
-    }
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int close()
-    {
-        int rc = 0;
-        if (fd_ >= 0)
-            rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
 
 bool fail(std::string* reason, const char* what, int error)
 {
