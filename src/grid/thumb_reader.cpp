@@ -1,6 +1,5 @@
 #include "grid/thumb_reader.h"
 
-
 #include "platform/app_error.h"
 #include "platform/file_descriptor.h"
 
