@@ -101,7 +101,7 @@ TEST_F(JpgListTest, EntriesKeepTheFolderPartExactlyAsPassed)
     LocaleEnvironment env("C");
     makeDir(dir.file("Photos"));
     writeBytes(dir.file("Photos/Cat.jpg"), "");
-    for (const std::string folder : { dir.path() + "/Photos/", dir.path() + "//Photos//",
+    for (const std::string& folder : { dir.path() + "/Photos/", dir.path() + "//Photos//",
              dir.path() + "/Photos/../Photos/", dir.path() + "/./Photos/" }) {
         PhotoList list;
         loadJpgList(folder + "*.JPG", list);

@@ -205,7 +205,7 @@ TEST_F(SelectListTest, AFailedLoadLeavesTheListAsItWas)
     SelectList list = loaded("SELECT_01_NAME=Cats\n0003=0100000000\n");
     const Lines before = list.lines();
     test::makeDir(dir.file("folder"));
-    for (const std::string path : { dir.file("missing.txt"), dir.file("folder"), file + "/below-a-file" }) {
+    for (const std::string& path : { dir.file("missing.txt"), dir.file("folder"), file + "/below-a-file" }) {
         SCOPED_TRACE(path);
         try {
             list.loadFromFile(path);
@@ -225,7 +225,7 @@ TEST_F(SelectListTest, SavingWhereNoFileCanBeCreatedIsReported)
     list.setValue("SELECT_01_NAME", "Cats");
     test::makeDir(dir.file("folder"));
     writeBytes(dir.file("plain"), "x");
-    for (const std::string path :
+    for (const std::string& path :
         { dir.file("folder"), dir.file("missing/SELECT.TXT"), dir.file("plain/SELECT.TXT") }) {
         SCOPED_TRACE(path);
         try {
