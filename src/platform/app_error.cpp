@@ -7,9 +7,7 @@ std::string formatMessage(const std::string& pattern, const std::string& argumen
     const auto at = pattern.find("%s");
     if (at == std::string::npos)
         return pattern;
-    std::string text = pattern;
-    text.replace(at, 2, argument);
-    return text;
+    return pattern.substr(0, at) + argument + pattern.substr(at + 2);
 }
 
 } // namespace pelamira
