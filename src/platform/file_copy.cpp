@@ -52,29 +52,14 @@ enum class Step { Done, Refused, Failed };
 // A method that reports the end before it has moved a byte is not trusted with it: some file
 // systems (procfs and the like) give a size of 0 or an early end to the kernel's copy paths for
 // files that do hold bytes. The next method then looks again, and read() has the last word.
-Step copyWithCopyFileRange(int in, int out, int* error)
+// Runs one kernel copy call (copy_file_range or sendfile, each moving up to kChunk bytes) until
+// the end of the source.
+template <typename KernelCopy>
+Step copyWithKernel(int* error, KernelCopy copyChunk)
 {
     bool copied = false;
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
-        if (n > 0) {
-            copied = true;
-            continue;
-        }
-        if (n == 0)
-            return copied ? Step::Done : Step::Refused;
-        if (errno == EINTR)
-            continue;
-        *error = errno;
-        return methodRefused(errno) ? Step::Refused : Step::Failed;
-    }
-}
-
-Step copyWithSendFile(int in, int out, int* error)
-{
-    bool copied = false;
-    for (;;) {
-        const ssize_t n = ::sendfile(out, in, nullptr, kChunk);
+        const ssize_t n = copyChunk();
         if (n > 0) {
             copied = true;
             continue;
@@ -149,9 +134,11 @@ bool copyFile(const std::string& source, const std::string& destination, std::st
     // A photo is read once from start to end: a larger read-ahead helps when it is not cached.
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     int error = 0;
-    Step step = copyWithCopyFileRange(in.get(), out.get(), &error);
+    const int from = in.get();
+    const int to = out.get();
+    Step step = copyWithKernel(&error, [=] { return ::copy_file_range(from, nullptr, to, nullptr, kChunk, 0); });
     if (step == Step::Refused)
-        step = copyWithSendFile(in.get(), out.get(), &error);
+        step = copyWithKernel(&error, [=] { return ::sendfile(to, from, nullptr, kChunk); });
     if (step == Step::Refused)
         step = copyWithReadWrite(in.get(), out.get(), &error);
 

@@ -26,11 +26,6 @@ void TForm1::BitBtn4Click()
         request.categoryNames[n] = edits[n]->text().toStdString();
     request.now = localNow();
 
-    if (const auto refused = categoryLeavingRoot(request.categoryNames)) {
-        dialogs_.showMessage(leavingRootMessage(*refused, request.categoryNames[static_cast<std::size_t>(*refused - 1)]));
-        return;
-    }
-
     // The copy runs on this thread; the progress box keeps the window painted meanwhile.
     QProgressDialog progress(QString::fromUtf8("正在複製照片…"), QString(), 0, 1, this);
     progress.setWindowTitle(QStringLiteral("pelamira"));
@@ -45,6 +40,13 @@ void TForm1::BitBtn4Click()
     });
     progress.reset();
     progress.hide();
+
+    // A name leading out of the output folder stopped the copy before anything was made.
+    if (report.refusedCategory != 0) {
+        const auto n = static_cast<std::size_t>(report.refusedCategory - 1);
+        dialogs_.showMessage(leavingRootMessage(report.refusedCategory, request.categoryNames[n]));
+        return;
+    }
 
     dialogs_.showMessage(completionMessage(report));
     dialogs_.openInFileManager(report.outputRoot);
