@@ -229,11 +229,6 @@ std::array<QCheckBox*, 6> TForm1::categoryBoxes() const
     return {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6};
 }
 
-const std::string& TForm1::settingsFileName() const
-{
-    return settingsFileName_;
-}
-
 void TForm1::placeRightAnchored()
 {
     const int w = width();

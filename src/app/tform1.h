@@ -121,8 +121,6 @@ public:
     // The caption of cell (col, row): the photo key, then "_" and the file name when a photo is there.
     std::string cellCaption(int col, int row) const;
 
-    // The program's own path for the settings file's neighbours; used by tests.
-    const std::string& settingsFileName() const;
 
 protected:
     bool event(QEvent* event) override;
