@@ -148,8 +148,7 @@ void TForm1::buildLayout()
 
 void TForm1::FormCreate()
 {
-    settingsFileName_ = replaceExtension(programPath_, ".ini");
-    SettingsIni = std::make_unique<IniFile>(settingsFileName_);
+    SettingsIni = std::make_unique<IniFile>(replaceExtension(programPath_, ".ini"));
     AppDir = folderPart(programPath_);
     PhotoList.clear();
     SelectList.clear();

@@ -147,7 +147,6 @@ private:
 
     Dialogs& dialogs_;
     std::string programPath_;
-    std::string settingsFileName_;
     // The lines of the selection list right after the folder was opened, names included.
     std::vector<std::string> openedSelection_;
     bool firstShowDone_ = false;
