@@ -3,7 +3,7 @@
 #include "bench_util.h"
 #include "photo_maker.h"
 
-#include "grid/thumb_reader.h"
+#include "thumbs/thumb_reader.h"
 
 #include <QImage>
 
@@ -52,7 +52,7 @@ void fillPage(ThumbReader& reader, const std::vector<std::string>& paths, std::v
 std::string djpegLoop(const std::string& folder, const std::string& name)
 {
     return "for f in '" + folder + "'/" + name
-           + "-*.jpg; do djpeg -scale 1/4 -dct fast -nosmooth -outfile /dev/null \"$f\" || exit 1; done";
+        + "-*.jpg; do djpeg -scale 1/4 -dct fast -nosmooth -outfile /dev/null \"$f\" || exit 1; done";
 }
 
 struct PageTimes {
@@ -83,7 +83,7 @@ double childrenCpuMs()
 
 // Ours and djpeg take turns, so that both see the same machine load.
 PageTimes timePage(ThumbReader& reader, const std::string& folder, const std::string& name,
-                   const std::vector<std::string>& paths)
+    const std::vector<std::string>& paths)
 {
     std::vector<QImage> thumbs(paths.size());
     std::vector<double> ours, ref, oursCpu, refCpu;
@@ -103,7 +103,7 @@ PageTimes timePage(ThumbReader& reader, const std::string& folder, const std::st
         ref.push_back(timeMs([&] { shell(command); }));
         refCpu.push_back(childrenCpuMs() - childCpu);
     }
-    return {median(ours), median(ref), median(oursCpu), median(refCpu)};
+    return { median(ours), median(ref), median(oursCpu), median(refCpu) };
 }
 
 double timeReference(const std::string& folder, const std::string& name)
@@ -119,7 +119,7 @@ std::string cpuFigures(const PageTimes& times)
 {
     char text[128];
     std::snprintf(text, sizeof text, "ours_cpu_ms=%.2f ref_cpu_ms=%.2f cpu_ratio=%.3f", times.oursCpuMs,
-                  times.refCpuMs, times.refCpuMs > 0 ? times.oursCpuMs / times.refCpuMs : 0.0);
+        times.refCpuMs, times.refCpuMs > 0 ? times.oursCpuMs / times.refCpuMs : 0.0);
     return text;
 }
 
@@ -166,7 +166,7 @@ MemoryFigure measurePageMemory(ThumbReader& reader, const std::vector<std::strin
     }
     // All twenty pictures are still alive here, as in the slots of a shown page.
     const double peak = peakRssMiB();
-    return {median(times), peak, before, currentRssMiB()};
+    return { median(times), peak, before, currentRssMiB() };
 }
 
 int benchDecode()
@@ -176,47 +176,49 @@ int benchDecode()
     ThumbReader reader;
 
     std::printf("decode: making %d baseline and %d progressive 4000x3000 photos (quality 90)...\n", kPageSize,
-                kPageSize);
+        kPageSize);
     std::fflush(stdout);
     const auto baseline = makePhotos(kPageSize, folder, "base12", 4000, 3000, false);
     const auto progressive = makePhotos(kPageSize, folder, "prog12", 4000, 3000, true);
     std::printf("  average file: baseline %.2f MiB, progressive %.2f MiB\n", averageFileMiB(baseline),
-                averageFileMiB(progressive));
+        averageFileMiB(progressive));
 
     const PageTimes base = timePage(reader, folder, "base12", baseline);
     std::printf("  baseline page of %d: ours %.1f ms (CPU %.1f), djpeg %.1f ms (CPU %.1f)\n", kPageSize,
-                base.oursMs, base.oursCpuMs, base.refMs, base.refCpuMs);
+        base.oursMs, base.oursCpuMs, base.refMs, base.refCpuMs);
     const PageTimes prog = timePage(reader, folder, "prog12", progressive);
     std::printf("  progressive page of %d: ours %.1f ms (CPU %.1f), djpeg %.1f ms (CPU %.1f)\n", kPageSize,
-                prog.oursMs, prog.oursCpuMs, prog.refMs, prog.refCpuMs);
+        prog.oursMs, prog.oursCpuMs, prog.refMs, prog.refCpuMs);
 
     std::printf("decode: making %d baseline and %d progressive 6000x4000 photos...\n", kPageSize, kPageSize);
     std::fflush(stdout);
     const auto baseline24 = makePhotos(kPageSize, folder, "base24", 6000, 4000, false);
     const auto progressive24 = makePhotos(kPageSize, folder, "prog24", 6000, 4000, true);
     std::printf("  average file: baseline %.2f MiB, progressive %.2f MiB\n", averageFileMiB(baseline24),
-                averageFileMiB(progressive24));
+        averageFileMiB(progressive24));
     const double imagesMiB = kPageSize * 1500.0 * 1000.0 * 4.0 / (1024.0 * 1024.0);
     bool peakWasReset = true;
     const MemoryFigure base24 = measurePageMemory(reader, baseline24, peakWasReset);
     const MemoryFigure prog24 = measurePageMemory(reader, progressive24, peakWasReset);
     const double ref24 = timeReference(folder, "base24");
-    std::printf("  24 MP baseline page: %.1f ms (djpeg %.1f ms), RSS %.1f MiB before, peak %.1f, after %.1f\n",
-                base24.pageMs, ref24, base24.beforeMiB, base24.peakMiB, base24.afterMiB);
-    std::printf("  24 MP progressive page: %.1f ms, RSS %.1f MiB before, peak %.1f, after %.1f\n", prog24.pageMs,
-                prog24.beforeMiB, prog24.peakMiB, prog24.afterMiB);
+    std::printf(
+        "  24 MP baseline page: %.1f ms (djpeg %.1f ms), RSS %.1f MiB before, peak %.1f, after %.1f\n",
+        base24.pageMs, ref24, base24.beforeMiB, base24.peakMiB, base24.afterMiB);
+    std::printf("  24 MP progressive page: %.1f ms, RSS %.1f MiB before, peak %.1f, after %.1f\n",
+        prog24.pageMs, prog24.beforeMiB, prog24.peakMiB, prog24.afterMiB);
     std::printf("  the twenty decoded pictures alone: %.1f MiB%s\n", imagesMiB,
-                peakWasReset ? "" : " (peak could not be reset: figures are the process's peak)");
+        peakWasReset ? "" : " (peak could not be reset: figures are the process's peak)");
 
     printResult("decode_baseline", base.oursMs, base.refMs, cpuFigures(base) + " photos=20 size=4000x3000");
-    printResult("decode_progressive", prog.oursMs, prog.refMs, cpuFigures(prog) + " photos=20 size=4000x3000");
+    printResult(
+        "decode_progressive", prog.oursMs, prog.refMs, cpuFigures(prog) + " photos=20 size=4000x3000");
     char extra[384];
     std::snprintf(extra, sizeof extra,
-                  "peak_rss_mib=%.1f baseline_peak_rss_mib=%.1f progressive_peak_rss_mib=%.1f "
-                  "progressive_ms=%.2f images_mib=%.1f rss_before_mib=%.1f rss_after_mib=%.1f photos=20 "
-                  "size=6000x4000",
-                  std::max(base24.peakMiB, prog24.peakMiB), base24.peakMiB, prog24.peakMiB, prog24.pageMs,
-                  imagesMiB, prog24.beforeMiB, prog24.afterMiB);
+        "peak_rss_mib=%.1f baseline_peak_rss_mib=%.1f progressive_peak_rss_mib=%.1f "
+        "progressive_ms=%.2f images_mib=%.1f rss_before_mib=%.1f rss_after_mib=%.1f photos=20 "
+        "size=6000x4000",
+        std::max(base24.peakMiB, prog24.peakMiB), base24.peakMiB, prog24.peakMiB, prog24.pageMs, imagesMiB,
+        prog24.beforeMiB, prog24.afterMiB);
     printResult("decode_memory", base24.pageMs, ref24, extra);
     return 0;
 }

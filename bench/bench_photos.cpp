@@ -2,6 +2,7 @@
 #include "bench_util.h"
 
 #include "photos/jpg_list.h"
+#include "photos/category_flags.h"
 #include "photos/select_list.h"
 
 #include <fcntl.h>
@@ -115,7 +116,7 @@ double lookupMs(const SelectList& list, int n, int& status)
         for (int r = 0; r < repeats; ++r) {
             filed = 0;
             for (int i = 0; i < n; ++i)
-                filed += categoryFlags(list, i)[0] == '1';
+                filed += CategoryFlags::of(list, i).has(1);
         }
     });
     if (filed != static_cast<std::size_t>((n + 2) / 3))

@@ -2,9 +2,10 @@
 
 #include "app/ini_file.h"
 #include "grid/draw_grid.h"
-#include "grid/thumb_reader.h"
+#include "photos/page.h"
 #include "photos/select_list.h"
 #include "platform/dialogs.h"
+#include "thumbs/thumb_reader.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -118,9 +119,10 @@ public:
     std::array<QCheckBox*, 6> categoryBoxes() const;
     // Photo index of the grid's current cell.
     int currentPhotoIndex() const;
+    // The page as the grid shows it: PageStart and the grid's own counts.
+    Page gridPage() const;
     // The caption of cell (col, row): the photo key, then "_" and the file name when a photo is there.
     std::string cellCaption(int col, int row) const;
-
 
 protected:
     bool event(QEvent* event) override;
@@ -151,8 +153,5 @@ private:
     std::vector<std::string> openedSelection_;
     bool firstShowDone_ = false;
 };
-
-// Total page count for the label: count / perPage rounded up, 0 for no photos.
-long long pageTotal(std::size_t count, int perPage);
 
 } // namespace pelamira

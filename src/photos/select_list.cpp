@@ -230,10 +230,4 @@ std::string categoryNameKey(int category)
     return "SELECT_0" + std::to_string(category) + "_NAME";
 }
 
-std::string categoryFlags(const SelectList& list, int index)
-{
-    std::string flags = list.value(photoKey(index));
-    return flags.empty() ? std::string("0000000000") : flags;
-}
-
 } // namespace pelamira

@@ -71,7 +71,4 @@ std::string photoKey(int index);
 // The key of category n's name (1 ... 6): "SELECT_01_NAME" ... "SELECT_06_NAME".
 std::string categoryNameKey(int category);
 
-// The flags stored for a photo, "0000000000" when absent or empty.
-std::string categoryFlags(const SelectList& list, int index);
-
 } // namespace pelamira

@@ -45,17 +45,6 @@ void makeFolder(const std::string& path, CopyReport& report)
     report.failures.push_back(std::move(line));
 }
 
-// Bit N-1 set when character N of the flags is "1"; positions past the end count as not ticked.
-std::uint8_t tickedCategories(const std::string& flags)
-{
-    std::uint8_t mask = 0;
-    for (int n = 0; n < kCategoryCount && n < static_cast<int>(flags.size()); ++n) {
-        if (flags[static_cast<std::size_t>(n)] == '1')
-            mask |= static_cast<std::uint8_t>(1u << n);
-    }
-    return mask;
-}
-
 } // namespace
 
 std::string outputRoot(const std::string& homeFolder, const std::string& sourceDir, const LocalDateTime& now)
@@ -118,7 +107,7 @@ CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progr
     int total = 0;
     if (request.selection) {
         for (int i = 0; i < photoCount; ++i) {
-            const auto mask = tickedCategories(categoryFlags(*request.selection, i));
+            const auto mask = CategoryFlags::of(*request.selection, i).ticks();
             ticked[static_cast<std::size_t>(i)] = mask;
             total += std::popcount(mask);
         }

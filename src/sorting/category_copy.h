@@ -1,5 +1,6 @@
 #pragma once
 
+#include "photos/category_flags.h"
 #include "platform/clock.h"
 
 #include <array>
@@ -11,8 +12,6 @@
 namespace pelamira {
 
 class SelectList;
-
-inline constexpr int kCategoryCount = 6;
 
 // Shown instead of copying when the folder has no photo.
 inline constexpr char kNothingToCopy[] = "沒有檔案可複製";

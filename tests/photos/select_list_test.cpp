@@ -1,3 +1,4 @@
+#include "photos/category_flags.h"
 #include "photos/select_list.h"
 
 #include "platform/app_error.h"
@@ -144,7 +145,7 @@ TEST_F(SelectListTest, LookupsFindTheFirstLineWithTheNameIgnoringCase)
     for (const Flags& f : { Flags { 7, "0000000000" }, Flags { 8, "0000000000" }, Flags { 9, "1000000000" },
              Flags { 10, "0100000000111" }, Flags { 11, "0000000000" } }) {
         SCOPED_TRACE(f.index);
-        EXPECT_EQ(categoryFlags(list, f.index), f.flags);
+        EXPECT_EQ(CategoryFlags::of(list, f.index).text(), f.flags);
     }
 }
 
@@ -169,7 +170,7 @@ TEST_F(SelectListTest, WritesReplaceTheFirstMatchingLineOrAppend)
     EXPECT_EQ(list.value("select_02_name"), "x");
     EXPECT_EQ(list.value("0007"), "0010000000");
     EXPECT_EQ(list.value("SELECT_04_NAME"), "a=b");
-    EXPECT_EQ(categoryFlags(list, 10), "0100000000111");
+    EXPECT_EQ(CategoryFlags::of(list, 10).text(), "0100000000111");
 
     list.clear();
     EXPECT_EQ(list.count(), 0);
@@ -215,7 +216,7 @@ TEST_F(SelectListTest, AFailedLoadLeavesTheListAsItWas)
         }
         EXPECT_EQ(list.lines(), before);
         EXPECT_EQ(list.value("select_01_name"), "Cats");
-        EXPECT_EQ(categoryFlags(list, 3), "0100000000");
+        EXPECT_EQ(CategoryFlags::of(list, 3).text(), "0100000000");
     }
 }
 

@@ -1,19 +1,20 @@
 #include "app/tform1.h"
 
+#include "photos/category_flags.h"
+#include "photos/page.h"
+
 #include <QCheckBox>
 
 namespace pelamira {
 
-namespace {
-
-constexpr std::size_t kFlagsLength = 10;
-constexpr std::size_t kCategoryCount = 6;
-
-} // namespace
-
 int TForm1::currentPhotoIndex() const
 {
-    return DrawGrid1->colCount() * DrawGrid1->row() + PageStart + DrawGrid1->col();
+    return static_cast<int>(gridPage().photoIndex(DrawGrid1->col(), DrawGrid1->row()));
+}
+
+Page TForm1::gridPage() const
+{
+    return Page(PageStart, DrawGrid1->colCount(), DrawGrid1->rowCount());
 }
 
 void TForm1::DrawGrid1Click()
@@ -21,22 +22,19 @@ void TForm1::DrawGrid1Click()
     const int index = currentPhotoIndex();
     if (index < 0 || index > static_cast<int>(PhotoList.size()) - 1)
         return;
-    const std::string flags = categoryFlags(SelectList, index);
+    const CategoryFlags flags = CategoryFlags::of(SelectList, index);
     const auto boxes = categoryBoxes();
     // Each box that changes state stores itself at once, before the next box is set.
-    for (std::size_t n = 0; n < boxes.size(); ++n)
-        boxes[n]->setChecked(n < flags.size() && flags[n] == '1');
+    for (int n = 1; n <= kCategoryCount; ++n)
+        boxes[static_cast<std::size_t>(n - 1)]->setChecked(flags.has(n));
 }
 
 void TForm1::storeBox(int category)
 {
     const int index = currentPhotoIndex();
-    std::string flags = categoryFlags(SelectList, index);
-    // A hand-edited value shorter than the six categories is padded, never written past its end.
-    if (flags.size() < kCategoryCount)
-        flags.append(kFlagsLength - flags.size(), '0');
-    flags[static_cast<std::size_t>(category - 1)] = categoryBoxes()[static_cast<std::size_t>(category - 1)]->isChecked() ? '1' : '0';
-    SelectList.setValue(photoKey(index), flags);
+    CategoryFlags flags = CategoryFlags::of(SelectList, index);
+    flags.set(category, categoryBoxes()[static_cast<std::size_t>(category - 1)]->isChecked());
+    flags.storeTo(SelectList, index);
 }
 
 void TForm1::CheckBox1Click()

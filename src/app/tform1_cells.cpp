@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "photos/page.h"
 #include "platform/app_error.h"
 #include "platform/paths.h"
 
@@ -12,7 +13,8 @@ namespace {
 // Marks a cell whose photo could not be decoded: a crossed box.
 void drawErrorMark(QPainter& canvas, const QRect& cell)
 {
-    const QRect box = cell.adjusted(cell.width() / 4, cell.height() / 4, -cell.width() / 4, -cell.height() / 4);
+    const QRect box
+        = cell.adjusted(cell.width() / 4, cell.height() / 4, -cell.width() / 4, -cell.height() / 4);
     canvas.save();
     canvas.setPen(QPen(QColor(200, 30, 30), 3));
     canvas.setBrush(Qt::NoBrush);
@@ -26,9 +28,9 @@ void drawErrorMark(QPainter& canvas, const QRect& cell)
 
 void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect& aRect, QPainter& canvas)
 {
-    const int colCount = sender.colCount();
-    const long long photoIndex = static_cast<long long>(colCount) * aRow + PageStart + aCol;
-    const long long slotIndex = static_cast<long long>(colCount) * aRow + aCol;
+    const Page page(PageStart, sender.colCount(), sender.rowCount());
+    const long long photoIndex = page.photoIndex(aCol, aRow);
+    const long long slotIndex = page.slotIndex(aCol, aRow);
     const std::string caption = cellCaption(aCol, aRow);
     const QPen textPen = canvas.pen();
 
@@ -76,12 +78,13 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
     font.setPointSize(12);
     canvas.setFont(font);
     const QRect textRect(aRect.left() + 5, aRect.top() + 5, aRect.width() - 5, aRect.height() - 5);
-    canvas.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(caption));
+    canvas.drawText(
+        textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(caption));
 }
 
 std::string TForm1::cellCaption(int col, int row) const
 {
-    const long long photoIndex = static_cast<long long>(DrawGrid1->colCount()) * row + PageStart + col;
+    const long long photoIndex = gridPage().photoIndex(col, row);
     std::string caption = photoKey(static_cast<int>(photoIndex));
     if (photoIndex >= 0 && photoIndex < static_cast<long long>(PhotoList.size()))
         caption += "_" + afterLastSeparator(PhotoList[static_cast<std::size_t>(photoIndex)]);

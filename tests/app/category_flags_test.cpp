@@ -19,8 +19,8 @@ protected:
         for (const auto& line : lines)
             bytes += line + "\r\n";
         writeBytes(folder + "/SELECT.TXT", bytes);
-        writeSettings({"[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
-                       "SpinEdit2_Value=" + std::to_string(rows)});
+        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
+            "SpinEdit2_Value=" + std::to_string(rows) });
         return start();
     }
     std::string flags(const std::string& key) { return form().SelectList.value(key); }
@@ -35,7 +35,7 @@ protected:
 
 TEST_F(CategoryFlagsTest, TheBoxesShowThePhotoOfTheCurrentCellOnTheCurrentPage)
 {
-    open(20, {"0016=0010010000", "0001=1100000000"});
+    open(20, { "0016=0010010000", "0001=1100000000" });
     clickCell(1, 0);
     EXPECT_EQ(ticks(), "110000");
     clickButton(form().BitBtn3);
@@ -49,7 +49,7 @@ TEST_F(CategoryFlagsTest, TheBoxesShowThePhotoOfTheCurrentCellOnTheCurrentPage)
 
 TEST_F(CategoryFlagsTest, TickingAndUntickingStoreOneCharacter)
 {
-    open(6, {"0002=000000111111", "0003=1x1"});
+    open(6, { "0002=000000111111", "0003=1x1" });
     clickCell(1, 0);
     clickBox(3);
     EXPECT_EQ(flags("0001"), "0010000000");
@@ -73,7 +73,7 @@ TEST_F(CategoryFlagsTest, TickingAndUntickingStoreOneCharacter)
 
 TEST_F(CategoryFlagsTest, SelectingAPhotoWithoutEntryClearsTheBoxesAndStoresZeros)
 {
-    open(6, {"0000=0100100000"});
+    open(6, { "0000=0100100000" });
     EXPECT_EQ(ticks(), "010010");
     clickCell(1, 0);
     EXPECT_EQ(ticks(), "000000");
@@ -85,7 +85,7 @@ TEST_F(CategoryFlagsTest, SelectingAPhotoWithoutEntryClearsTheBoxesAndStoresZero
 
 TEST_F(CategoryFlagsTest, AnEmptyCellLeavesTheBoxesAndTicksStoreUnderItsIndex)
 {
-    open(4, {"0003=0000010000"});
+    open(4, { "0003=0000010000" });
     clickCell(0, 1); // photo 3
     EXPECT_EQ(ticks(), "000001");
     clickCell(2, 1); // index 5: no photo
@@ -97,7 +97,7 @@ TEST_F(CategoryFlagsTest, AnEmptyCellLeavesTheBoxesAndTicksStoreUnderItsIndex)
 
 TEST_F(CategoryFlagsTest, KeysMoveTheCellAndAnEdgeKeyStoresNothing)
 {
-    open(6, {"0001=0000001000"});
+    open(6, { "0001=0000001000" });
     const int linesBefore = form().SelectList.count();
     pressKey(Qt::Key_Right);
     EXPECT_EQ(form().DrawGrid1->col(), 1);

@@ -14,8 +14,8 @@ protected:
     TForm1& open(int photos, int columns = 3, int rows = 2)
     {
         const std::string folder = makePhotoFolder("photos", photos, 16, 16);
-        writeSettings({"[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
-                       "SpinEdit2_Value=" + std::to_string(rows)});
+        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
+            "SpinEdit2_Value=" + std::to_string(rows) });
         return start();
     }
     std::string label() { return form().Label1->text().toStdString(); }
@@ -33,8 +33,8 @@ TEST_F(PagingTest, ThirteenPhotosThreeByTwoWalkThroughThreePages)
 {
     open(13);
     EXPECT_EQ(label(), "頁次 1 / 3");
-    const Step steps[] = {{'p', 0, "頁次 1 / 3"}, {'n', 6, "頁次 2 / 3"}, {'n', 12, "頁次 3 / 3"},
-                          {'n', 12, "頁次 3 / 3"}, {'p', 6, "頁次 2 / 3"}, {'p', 0, "頁次 1 / 3"}};
+    const Step steps[] = { { 'p', 0, "頁次 1 / 3" }, { 'n', 6, "頁次 2 / 3" }, { 'n', 12, "頁次 3 / 3" },
+        { 'n', 12, "頁次 3 / 3" }, { 'p', 6, "頁次 2 / 3" }, { 'p', 0, "頁次 1 / 3" } };
     for (const Step& step : steps) {
         step.button == 'n' ? next() : previous();
         EXPECT_EQ(form().PageStart, step.pageStart) << step.button;
@@ -56,7 +56,7 @@ TEST_F(PagingTest, TwelvePhotosStopAtTheSecondPage)
 
 TEST_F(PagingTest, WithoutAFolderBothButtonsDoNothing)
 {
-    writeSettings({"[PARAMETER]", "LastOpenPath=" + temp.file("missing")});
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + temp.file("missing") });
     start();
     next();
     previous();

@@ -26,7 +26,7 @@ protected:
 TEST_F(CopyCommandTest, TickedPhotosOfEveryPageLandInTheirCategoryFolders)
 {
     const std::string folder = makePhotoFolder("Trip", 9, 40, 30);
-    writeSettings({"[PARAMETER]", "LastOpenPath=" + folder});
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
     TForm1& w = start();
     w.Edit1->setText("貓");
     w.Edit3->setText("狗/黑狗");
@@ -38,12 +38,12 @@ TEST_F(CopyCommandTest, TickedPhotosOfEveryPageLandInTheirCategoryFolders)
     clickBox(6);
     clickButton(w.BitBtn4);
 
-    ASSERT_EQ(dialogs.messages, std::vector<std::string> {"檔案分類拷貝完成"});
+    ASSERT_EQ(dialogs.messages, std::vector<std::string> { "檔案分類拷貝完成" });
     const auto made = outputFolders();
     ASSERT_EQ(made.size(), 1u);
     EXPECT_TRUE(std::regex_match(made[0], std::regex("Trip\\(分類\\)_20[0-9]{12}"))) << made[0];
     const std::string root = outputBase() + "/" + made[0];
-    EXPECT_EQ(dialogs.openedFolders, std::vector<std::string> {root});
+    EXPECT_EQ(dialogs.openedFolders, std::vector<std::string> { root });
     EXPECT_EQ(readBytes(root + "/貓/IMG_0001.JPG"), readBytes(folder + "/IMG_0001.JPG"));
     EXPECT_EQ(readBytes(root + "/狗/黑狗/IMG_0001.JPG"), readBytes(folder + "/IMG_0001.JPG"));
     EXPECT_EQ(readBytes(root + "/分類名稱可修改_06/IMG_0008.JPG"), readBytes(folder + "/IMG_0008.JPG"));
@@ -58,15 +58,15 @@ TEST_F(CopyCommandTest, NothingToCopyAndANameLeavingTheOutputFolderCreateNothing
 {
     const std::string empty = temp.file("empty");
     makeDir(empty);
-    writeSettings({"[PARAMETER]", "LastOpenPath=" + empty});
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + empty });
     TForm1& w = start();
     clickButton(w.BitBtn4);
-    EXPECT_EQ(dialogs.messages, std::vector<std::string> {"沒有檔案可複製"});
+    EXPECT_EQ(dialogs.messages, std::vector<std::string> { "沒有檔案可複製" });
     EXPECT_FALSE(pathExists(outputBase()));
     closeWindow();
 
     const std::string folder = makePhotoFolder("Escape", 2, 16, 16);
-    writeSettings({"[PARAMETER]", "LastOpenPath=" + folder});
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
     TForm1& v = start();
     clickBox(1);
     v.Edit4->setText("a/../../b");

@@ -22,8 +22,8 @@ class FolderOpeningTest : public WindowTest {
 protected:
     void remember(const std::string& folder, int columns = 3, int rows = 2)
     {
-        writeSettings({"[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
-                       "SpinEdit2_Value=" + std::to_string(rows)});
+        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
+            "SpinEdit2_Value=" + std::to_string(rows) });
     }
     std::string names()
     {
@@ -40,16 +40,19 @@ TEST_F(FolderOpeningTest, RememberedFolderShowsItsCountAndPagesInCaptionAndLabel
         int photos;
         const char* label;
     };
-    for (const Case c : {Case {13, "頁次 1 / 3"}, Case {12, "頁次 1 / 2"}, Case {6, "頁次 1 / 1"}, Case {0, "頁次 1 / 0"}}) {
+    for (const Case c : { Case { 13, "頁次 1 / 3" }, Case { 12, "頁次 1 / 2" }, Case { 6, "頁次 1 / 1" },
+             Case { 0, "頁次 1 / 0" } }) {
         const std::string folder = makePhotoFolder("p" + std::to_string(c.photos), c.photos);
         remember(folder);
         TForm1& w = start();
-        EXPECT_EQ(w.windowTitle().toStdString(), "Pelamira - " + folder + " (" + std::to_string(c.photos) + " 張照片)");
+        EXPECT_EQ(w.windowTitle().toStdString(),
+            "Pelamira - " + folder + " (" + std::to_string(c.photos) + " 張照片)");
         EXPECT_EQ(w.Label1->text().toStdString(), c.label);
         EXPECT_EQ(w.PhotoList.size(), static_cast<std::size_t>(c.photos));
         EXPECT_EQ(w.PageStart, 0);
-        EXPECT_EQ(names(), "分類名稱可修改_01|分類名稱可修改_02|分類名稱可修改_03|分類名稱可修改_04|分類名稱可修改_05|"
-                           "分類名稱可修改_06|");
+        EXPECT_EQ(names(),
+            "分類名稱可修改_01|分類名稱可修改_02|分類名稱可修改_03|分類名稱可修改_04|分類名稱可修改_05|"
+            "分類名稱可修改_06|");
         EXPECT_TRUE(w.DrawGrid1->hasFocus() || !w.isActiveWindow());
         closeWindow();
     }
@@ -58,14 +61,15 @@ TEST_F(FolderOpeningTest, RememberedFolderShowsItsCountAndPagesInCaptionAndLabel
 TEST_F(FolderOpeningTest, NamesComeFromTheSelectionFileAndAMissingNameIsAddedEmpty)
 {
     const std::string folder = makePhotoFolder("named", 2);
-    writeBytes(folder + "/SELECT.TXT", "select_01_name=Cats\nSELECT_02_NAME=Dogs\r\nSELECT_04_NAME=a=b\r\n"
-                                       "SELECT_05_NAME=\rSELECT_06_NAME=Birds");
+    writeBytes(folder + "/SELECT.TXT",
+        "select_01_name=Cats\nSELECT_02_NAME=Dogs\r\nSELECT_04_NAME=a=b\r\n"
+        "SELECT_05_NAME=\rSELECT_06_NAME=Birds");
     remember(folder);
     TForm1& w = start();
     EXPECT_EQ(names(), "Cats|Dogs||a=b||Birds|");
-    EXPECT_EQ(w.SelectList.lines(), (std::vector<std::string> {"SELECT_01_NAME=Cats", "SELECT_02_NAME=Dogs",
-                                                               "SELECT_04_NAME=a=b", "SELECT_05_NAME=",
-                                                               "SELECT_06_NAME=Birds", "SELECT_03_NAME="}));
+    EXPECT_EQ(w.SelectList.lines(),
+        (std::vector<std::string> { "SELECT_01_NAME=Cats", "SELECT_02_NAME=Dogs", "SELECT_04_NAME=a=b",
+            "SELECT_05_NAME=", "SELECT_06_NAME=Birds", "SELECT_03_NAME=" }));
 }
 
 TEST_F(FolderOpeningTest, AMissingRememberedFolderOpensNothing)
@@ -101,7 +105,7 @@ TEST_F(FolderOpeningTest, TheDialogStartsAtTheParentAndCancelChangesNothing)
     TForm1& w = start();
     w.Edit2->setText("edited");
     chooseFolder(std::nullopt);
-    EXPECT_EQ(dialogs.initialFolders, std::vector<std::string> {temp.path() + "/"});
+    EXPECT_EQ(dialogs.initialFolders, std::vector<std::string> { temp.path() + "/" });
     EXPECT_EQ(w.SourceDir, folder);
     EXPECT_EQ(w.Edit2->text(), "edited");
     EXPECT_FALSE(isFile(folder + "/SELECT.TXT"));
@@ -119,7 +123,8 @@ TEST_F(FolderOpeningTest, LeavingAFolderWithASelectionFileSavesItsNamesAndTicks)
     clickBox(2);
     chooseFolder(newFolder);
     EXPECT_EQ(readBytes(oldFolder + "/SELECT.TXT"),
-              "SELECT_01_NAME=Cats\r\n" + kDefaultNames.substr(kDefaultNames.find("SELECT_02")) + "0001=0100000000\r\n");
+        "SELECT_01_NAME=Cats\r\n" + kDefaultNames.substr(kDefaultNames.find("SELECT_02"))
+            + "0001=0100000000\r\n");
     EXPECT_EQ(w.Edit1->text(), QString::fromUtf8("分類名稱可修改_01"));
     // Box 2, left ticked, was cleared for photo 1 of the new folder, which stored its zeros.
     EXPECT_EQ(ticks(), "000000");
@@ -173,7 +178,8 @@ TEST_F(FolderOpeningTest, AnUnreadableSelectionFileIsReportedOnceAndTheOldListIs
     clickCell(1, 0);
     clickBox(1);
     chooseFolder(broken);
-    ASSERT_EQ(dialogs.messages, std::vector<std::string> {"Unable to open file \"" + broken + "/SELECT.TXT\""});
+    ASSERT_EQ(
+        dialogs.messages, std::vector<std::string> { "Unable to open file \"" + broken + "/SELECT.TXT\"" });
     EXPECT_EQ(readBytes(oldFolder + "/SELECT.TXT"), kDefaultNames + "0001=1000000000\r\n");
     EXPECT_EQ(w.SourceDir, broken);
 
@@ -198,7 +204,8 @@ TEST_F(FolderOpeningTest, AFailedSaveOfTheOldFolderKeepsItsListOutOfTheNewFolder
     clickCell(2, 0);
     clickBox(3);
     chooseFolder(newFolder);
-    ASSERT_EQ(dialogs.messages, std::vector<std::string> {"Unable to create file \"" + oldFolder + "/SELECT.TXT\""});
+    ASSERT_EQ(dialogs.messages,
+        std::vector<std::string> { "Unable to create file \"" + oldFolder + "/SELECT.TXT\"" });
     closeWindow();
     EXPECT_FALSE(pathExists(newFolder + "/SELECT.TXT"));
     EXPECT_EQ(readBytes(oldFolder + "/SELECT.TXT"), kDefaultNames);
@@ -212,8 +219,8 @@ TEST_F(FolderOpeningTest, ClosingWritesSettingsAndTheSelectionOnlyWhereItBelongs
     TForm1& w = start();
     w.Edit3->setText("Edited");
     closeWindow();
-    EXPECT_EQ(readBytes(settingsPath()), "[PARAMETER]\r\nLastOpenPath=" + folder
-                                             + "\r\nSpinEdit1_Value=4\r\nSpinEdit2_Value=3\r\n");
+    EXPECT_EQ(readBytes(settingsPath()),
+        "[PARAMETER]\r\nLastOpenPath=" + folder + "\r\nSpinEdit1_Value=4\r\nSpinEdit2_Value=3\r\n");
     std::string expected = kDefaultNames;
     expected.replace(expected.find("分類名稱可修改_03"), std::string("分類名稱可修改_03").size(), "Edited");
     EXPECT_EQ(readBytes(folder + "/SELECT.TXT"), expected);
@@ -239,7 +246,8 @@ TEST_F(FolderOpeningTest, AnUnwritableSettingsFileIsShownAndClosingStillSavesThe
     clickBox(6);
     ASSERT_EQ(::chmod(settingsPath().c_str(), 0444), 0);
     closeWindow();
-    EXPECT_EQ(dialogs.messages, std::vector<std::string> {"Unable to create file \"" + settingsPath() + "\""});
+    EXPECT_EQ(
+        dialogs.messages, std::vector<std::string> { "Unable to create file \"" + settingsPath() + "\"" });
     EXPECT_EQ(readBytes(folder + "/SELECT.TXT"), kDefaultNames + "0001=0000010000\r\n");
     EXPECT_FALSE(running());
 }

@@ -1,4 +1,4 @@
-#include "grid/thumb_reader.h"
+#include "thumbs/thumb_reader.h"
 
 #include "platform/app_error.h"
 #include "platform/file_descriptor.h"
@@ -55,8 +55,12 @@ struct ErrorManager {
 }
 
 // Warnings (data cut short, damaged entropy data) are ignored: what could be decoded is shown.
-void ignoreMessage(j_common_ptr, int) {}
-void ignoreOutput(j_common_ptr) {}
+void ignoreMessage(j_common_ptr, int)
+{
+}
+void ignoreOutput(j_common_ptr)
+{
+}
 
 inline std::uint8_t mul255(unsigned a, unsigned b)
 {
@@ -130,8 +134,8 @@ bool createDecompress(jpeg_decompress_struct& cinfo, ErrorManager& error)
     return true;
 }
 
-bool decodeJpeg(jpeg_decompress_struct& cinfo, ErrorManager& error, const JOCTET* data, std::size_t size,
-                QImage& image)
+bool decodeJpeg(
+    jpeg_decompress_struct& cinfo, ErrorManager& error, const JOCTET* data, std::size_t size, QImage& image)
 {
     if (setjmp(error.jump)) {
         // Frees the coefficient buffers and everything else of this image; the object is ready
@@ -187,7 +191,8 @@ bool decodeJpeg(jpeg_decompress_struct& cinfo, ErrorManager& error, const JOCTET
 
 } // namespace
 
-ThumbReader::ThumbReader() : decoder_(std::make_unique<Decoder>())
+ThumbReader::ThumbReader()
+    : decoder_(std::make_unique<Decoder>())
 {
     Decoder& d = *decoder_;
     d.cinfo.err = jpeg_std_error(&d.error.pub);
@@ -216,7 +221,7 @@ void ThumbReader::read(const std::string& path, QImage& image)
             throw AppError(formatMessage(kNotFound, path));
         throw AppError(formatMessage(kCannotOpen, path));
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw AppError(formatMessage(kCannotOpen, path));
 

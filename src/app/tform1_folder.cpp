@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "photos/jpg_list.h"
+#include "photos/page.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -21,8 +22,8 @@ std::string selectFileOf(const std::string& folder)
     return folder + kPathSeparator + kSelectFile;
 }
 
-const char* const kDefaultNames[6] = {"分類名稱可修改_01", "分類名稱可修改_02", "分類名稱可修改_03",
-                                      "分類名稱可修改_04", "分類名稱可修改_05", "分類名稱可修改_06"};
+const char* const kDefaultNames[6] = { "分類名稱可修改_01", "分類名稱可修改_02", "分類名稱可修改_03",
+    "分類名稱可修改_04", "分類名稱可修改_05", "分類名稱可修改_06" };
 
 } // namespace
 
@@ -83,7 +84,8 @@ void TForm1::openSelectionAndShowFolder()
         SelectList.loadFromFile(selectFile);
         SelectList.setFolder(SourceDir);
         for (int n = 1; n <= 6; ++n)
-            edits[static_cast<std::size_t>(n - 1)]->setText(QString::fromStdString(SelectList.value(categoryNameKey(n))));
+            edits[static_cast<std::size_t>(n - 1)]->setText(
+                QString::fromStdString(SelectList.value(categoryNameKey(n))));
     } else {
         SelectList.clear();
         SelectList.setFolder(SourceDir);
@@ -92,11 +94,11 @@ void TForm1::openSelectionAndShowFolder()
     }
     writeCategoryNames(SelectList);
 
-    setWindowTitle(QString::fromStdString("Pelamira - " + SourceDir + " (" + std::to_string(PhotoList.size())
-                                          + " 張照片)"));
+    setWindowTitle(QString::fromStdString(
+        "Pelamira - " + SourceDir + " (" + std::to_string(PhotoList.size()) + " 張照片)"));
     PageStart = 0;
     Label1->setText(QString::fromStdString(
-        "頁次 1 / " + std::to_string(pageTotal(PhotoList.size(), SpinEdit1->value() * SpinEdit2->value()))));
+        Page(PageStart, SpinEdit1->value(), SpinEdit2->value()).label(PhotoList.size())));
     ClearThumbnails();
     DrawGrid1->repaintNow();
     DrawGrid1->setFocus();

@@ -15,8 +15,8 @@ class ThumbnailCellsTest : public WindowTest {
 protected:
     TForm1& open(const std::string& folder, int columns, int rows)
     {
-        writeSettings({"[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
-                       "SpinEdit2_Value=" + std::to_string(rows)});
+        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
+            "SpinEdit2_Value=" + std::to_string(rows) });
         TForm1& w = start();
         QCoreApplication::processEvents();
         return w;
@@ -29,8 +29,9 @@ protected:
     }
     static bool near(QRgb pixel, QColor want, int tolerance = 12)
     {
-        return std::abs(qRed(pixel) - want.red()) <= tolerance && std::abs(qGreen(pixel) - want.green()) <= tolerance
-               && std::abs(qBlue(pixel) - want.blue()) <= tolerance;
+        return std::abs(qRed(pixel) - want.red()) <= tolerance
+            && std::abs(qGreen(pixel) - want.green()) <= tolerance
+            && std::abs(qBlue(pixel) - want.blue()) <= tolerance;
     }
 };
 
@@ -40,7 +41,7 @@ TEST_F(ThumbnailCellsTest, CellsDivideTheGridAndFollowTheSpinEditsAndTheWindow)
         int columns, rows, width, height;
     };
     const std::string folder = makePhotoFolder("few", 3, 16, 16);
-    for (const Case c : {Case {5, 3, 160, 156}, Case {5, 4, 160, 117}, Case {3, 2, 266, 235}}) {
+    for (const Case c : { Case { 5, 3, 160, 156 }, Case { 5, 4, 160, 117 }, Case { 3, 2, 266, 235 } }) {
         TForm1& w = open(folder, c.columns, c.rows);
         ASSERT_EQ(w.DrawGrid1->size(), QSize(800, 470));
         EXPECT_EQ(w.DrawGrid1->colCount(), c.columns);
@@ -78,8 +79,8 @@ TEST_F(ThumbnailCellsTest, CaptionsNameTheKeyAndTheFile)
 
     const std::string folder = temp.file("names");
     makeDir(folder);
-    writeSolidJpeg(folder + "/Tom & Jerry.jpg", 8, 8, {10, 10, 10});
-    writeSolidJpeg(folder + "/b.JPG", 8, 8, {10, 10, 10});
+    writeSolidJpeg(folder + "/Tom & Jerry.jpg", 8, 8, { 10, 10, 10 });
+    writeSolidJpeg(folder + "/b.JPG", 8, 8, { 10, 10, 10 });
     TForm1& v = open(folder, 3, 2);
     EXPECT_EQ(v.cellCaption(0, 0), "0000_b.JPG");
     EXPECT_EQ(v.cellCaption(1, 0), "0001_Tom & Jerry.jpg");
@@ -93,8 +94,8 @@ TEST_F(ThumbnailCellsTest, PicturesFillTheirCellsAndTheCurrentCellCarriesTheRedB
     const std::string folder = temp.file("colours");
     makeDir(folder);
     const QColor green(40, 200, 90);
-    writeSolidJpeg(folder + "/a.jpg", 400, 300, {40, 200, 90});
-    writeSolidJpeg(folder + "/b.jpg", 30, 90, {200, 60, 220}); // portrait, squeezed into the cell
+    writeSolidJpeg(folder + "/a.jpg", 400, 300, { 40, 200, 90 });
+    writeSolidJpeg(folder + "/b.jpg", 30, 90, { 200, 60, 220 }); // portrait, squeezed into the cell
     TForm1& w = open(folder, 5, 3);
     const QImage image = grabGrid();
     const QColor base = w.DrawGrid1->palette().color(QPalette::Base);
@@ -145,7 +146,7 @@ TEST_F(ThumbnailCellsTest, ABrokenPhotoIsReportedOncePerPageAndMarked)
     TForm1& w = open(folder, 3, 2);
     grabGrid();
     grabGrid();
-    EXPECT_EQ(dialogs.messages, std::vector<std::string> {"Wrong image format"});
+    EXPECT_EQ(dialogs.messages, std::vector<std::string> { "Wrong image format" });
     const QImage image = grabGrid();
     const QRect cell = w.DrawGrid1->cellRect(1, 0);
     // The crossed box: its diagonal passes through the cell's centre.

@@ -1,4 +1,4 @@
-#include "grid/thumb_reader.h"
+#include "thumbs/thumb_reader.h"
 
 #include "platform/app_error.h"
 #include "support/jpeg_fixtures.h"
@@ -44,7 +44,8 @@ enum class CmykStorage {
 };
 
 // libjpeg writes CMYK files only from CMYK input, so these fixtures are made here.
-std::string encodeCmykJpeg(int width, int height, CmykStorage storage, const std::function<Cmyk(int, int)>& pixel)
+std::string encodeCmykJpeg(
+    int width, int height, CmykStorage storage, const std::function<Cmyk(int, int)>& pixel)
 {
     jpeg_compress_struct cinfo {};
     jpeg_error_mgr jerr {};
@@ -68,11 +69,11 @@ std::string encodeCmykJpeg(int width, int height, CmykStorage storage, const std
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Cmyk p = pixel(x, y);
-            const std::uint8_t values[4] = {p.c, p.m, p.y, p.k};
+            const std::uint8_t values[4] = { p.c, p.m, p.y, p.k };
             for (int i = 0; i < 4; ++i)
                 row[static_cast<std::size_t>(x) * 4 + i] = invert ? 255 - values[i] : values[i];
         }
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = { row.data() };
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -85,7 +86,7 @@ std::string encodeCmykJpeg(int width, int height, CmykStorage storage, const std
 // Four solid quadrants: a decoder that swaps channels, rows or halves gets them wrong.
 Rgb quadrant(int x, int y, int width, int height)
 {
-    static const Rgb colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    static const Rgb colours[4] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 255, 255, 255 } };
     return colours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
 }
 
@@ -94,8 +95,8 @@ std::vector<QRgb> quadrantCentres(const QImage& image)
 {
     const int w = image.width();
     const int h = image.height();
-    return {image.pixel(w / 4, h / 4), image.pixel(3 * w / 4, h / 4), image.pixel(w / 4, 3 * h / 4),
-            image.pixel(3 * w / 4, 3 * h / 4)};
+    return { image.pixel(w / 4, h / 4), image.pixel(3 * w / 4, h / 4), image.pixel(w / 4, 3 * h / 4),
+        image.pixel(3 * w / 4, 3 * h / 4) };
 }
 
 ::testing::AssertionResult near(QRgb actual, Rgb expected, int tolerance)
@@ -106,9 +107,9 @@ std::vector<QRgb> quadrantCentres(const QImage& image)
     if (dr <= tolerance && dg <= tolerance && db <= tolerance && qAlpha(actual) == 255)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "got (" << qRed(actual) << ", " << qGreen(actual) << ", " << qBlue(actual) << ", alpha "
-           << qAlpha(actual) << "), expected (" << int(expected.r) << ", " << int(expected.g) << ", "
-           << int(expected.b) << ") within " << tolerance;
+        << "got (" << qRed(actual) << ", " << qGreen(actual) << ", " << qBlue(actual) << ", alpha "
+        << qAlpha(actual) << "), expected (" << int(expected.r) << ", " << int(expected.g) << ", "
+        << int(expected.b) << ") within " << tolerance;
 }
 
 std::string errorText(ThumbReader& reader, const std::string& path, QImage& image)
@@ -132,13 +133,14 @@ TEST_F(ThumbReaderTest, DecodesAtAQuarterOfTheSizeRoundedUp)
     struct Case {
         int width, height, expectedWidth, expectedHeight;
     };
-    const Case cases[] = {{4000, 3000, 1000, 750}, {10, 10, 3, 3}, {9, 7, 3, 2}, {1, 1, 1, 1}, {3000, 4000, 750, 1000}};
+    const Case cases[] = { { 4000, 3000, 1000, 750 }, { 10, 10, 3, 3 }, { 9, 7, 3, 2 }, { 1, 1, 1, 1 },
+        { 3000, 4000, 750, 1000 } };
     long decoded = 0;
-    for (JpegKind kind : {JpegKind::Baseline, JpegKind::Progressive, JpegKind::Grey}) {
+    for (JpegKind kind : { JpegKind::Baseline, JpegKind::Progressive, JpegKind::Grey }) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << kindName(kind) << " " << c.width << "x" << c.height);
             const std::string path = dir.file("photo.jpg");
-            test::writeSolidJpeg(path, c.width, c.height, {90, 140, 200}, kind);
+            test::writeSolidJpeg(path, c.width, c.height, { 90, 140, 200 }, kind);
             // A picture left over from an earlier decode must not lend its size or format.
             QImage image(500, 400, QImage::Format_ARGB32);
             reader.read(path, image);
@@ -154,47 +156,47 @@ TEST_F(ThumbReaderTest, KeepsColoursAndTheirPlaces)
 {
     const int width = 64;
     const int height = 48;
-    for (JpegKind kind : {JpegKind::Baseline, JpegKind::Progressive}) {
+    for (JpegKind kind : { JpegKind::Baseline, JpegKind::Progressive }) {
         SCOPED_TRACE(kindName(kind));
         const std::string path = dir.file("quadrants.jpg");
         test::writeBytes(path, test::encodeJpeg(width, height, kind, [](int x, int y) {
-                             return quadrant(x, y, width, height);
-                         }));
+            return quadrant(x, y, width, height);
+        }));
         QImage image;
         reader.read(path, image);
         ASSERT_EQ(image.size(), QSize(16, 12));
         const auto centres = quadrantCentres(image);
-        const Rgb expected[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+        const Rgb expected[4] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 255, 255, 255 } };
         for (int q = 0; q < 4; ++q)
             EXPECT_TRUE(near(centres[static_cast<std::size_t>(q)], expected[q], 24)) << "quadrant " << q;
     }
 
-    for (std::uint8_t level : {std::uint8_t(0), std::uint8_t(128), std::uint8_t(255)}) {
+    for (std::uint8_t level : { std::uint8_t(0), std::uint8_t(128), std::uint8_t(255) }) {
         SCOPED_TRACE(::testing::Message() << "grey level " << int(level));
         const std::string path = dir.file("grey.jpg");
-        test::writeSolidJpeg(path, 40, 40, {level, level, level}, JpegKind::Grey);
+        test::writeSolidJpeg(path, 40, 40, { level, level, level }, JpegKind::Grey);
         QImage image;
         reader.read(path, image);
         ASSERT_EQ(image.size(), QSize(10, 10));
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                ASSERT_TRUE(near(image.pixel(x, y), {level, level, level}, 2)) << "at " << x << "," << y;
+                ASSERT_TRUE(near(image.pixel(x, y), { level, level, level }, 2)) << "at " << x << "," << y;
     }
 }
 
 TEST_F(ThumbReaderTest, TurnsCmykIntoRgb)
 {
     // Quadrants: cyan ink, magenta plus yellow ink (red), half black, no ink (paper white).
-    const Cmyk inks[4] = {{255, 0, 0, 0}, {0, 255, 255, 0}, {0, 0, 0, 128}, {0, 0, 0, 0}};
-    const Rgb expected[4] = {{0, 255, 255}, {255, 0, 0}, {127, 127, 127}, {255, 255, 255}};
+    const Cmyk inks[4] = { { 255, 0, 0, 0 }, { 0, 255, 255, 0 }, { 0, 0, 0, 128 }, { 0, 0, 0, 0 } };
+    const Rgb expected[4] = { { 0, 255, 255 }, { 255, 0, 0 }, { 127, 127, 127 }, { 255, 255, 255 } };
     const int width = 64;
     const int height = 48;
-    for (CmykStorage storage : {CmykStorage::Plain, CmykStorage::AdobeInverted, CmykStorage::AdobeYcck}) {
+    for (CmykStorage storage : { CmykStorage::Plain, CmykStorage::AdobeInverted, CmykStorage::AdobeYcck }) {
         SCOPED_TRACE(static_cast<int>(storage));
         const std::string path = dir.file("cmyk.jpg");
         test::writeBytes(path, encodeCmykJpeg(width, height, storage, [&](int x, int y) {
-                             return inks[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
-                         }));
+            return inks[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+        }));
         QImage image;
         reader.read(path, image);
         ASSERT_EQ(image.size(), QSize(16, 12));
@@ -207,35 +209,37 @@ TEST_F(ThumbReaderTest, TurnsCmykIntoRgb)
 
 TEST_F(ThumbReaderTest, ReportsEachFailureWithItsText)
 {
-    test::writeSolidJpeg(dir.file("plain.jpg"), 8, 8, {1, 2, 3});
+    test::writeSolidJpeg(dir.file("plain.jpg"), 8, 8, { 1, 2, 3 });
     test::makeDir(dir.file("folder.jpg"));
     test::writeBytes(dir.file("empty.jpg"), "");
     test::writeBytes(dir.file("one.jpg"), "\xFF");
     test::writeBytes(dir.file("png.jpg"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     test::writeBytes(dir.file("swapped.jpg"), "\xD8\xFF\xE0\x00\x10JFIF");
     test::writeBytes(dir.file("soi-only.jpg"), "\xFF\xD8");
-    test::writeBytes(dir.file("garbage.jpg"), "\xFF\xD8 this is not JPEG data at all, only text \x01\x02\x03");
+    test::writeBytes(
+        dir.file("garbage.jpg"), "\xFF\xD8 this is not JPEG data at all, only text \x01\x02\x03");
     // A frame header that claims a picture of width 0.
     test::writeBytes(dir.file("zero-width.jpg"),
-                     std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x10\x00\x00\x01\x01\x11\x00\xFF\xD9", 17));
+        std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x10\x00\x00\x01\x01\x11\x00\xFF\xD9", 17));
     ASSERT_EQ(::mkfifo(dir.file("fifo.jpg").c_str(), 0644), 0);
 
     struct Case {
         std::string path, message;
     };
     const Case cases[] = {
-        {dir.file("missing.jpg"), "File \"" + dir.file("missing.jpg") + "\" does not exist"},
-        {dir.file("plain.jpg/below.jpg"), "File \"" + dir.file("plain.jpg/below.jpg") + "\" does not exist"},
-        {dir.file("folder.jpg"), "Unable to open file \"" + dir.file("folder.jpg") + "\""},
+        { dir.file("missing.jpg"), "File \"" + dir.file("missing.jpg") + "\" does not exist" },
+        { dir.file("plain.jpg/below.jpg"),
+            "File \"" + dir.file("plain.jpg/below.jpg") + "\" does not exist" },
+        { dir.file("folder.jpg"), "Unable to open file \"" + dir.file("folder.jpg") + "\"" },
         // A FIFO would block a reader that waited for a writer.
-        {dir.file("fifo.jpg"), "Unable to open file \"" + dir.file("fifo.jpg") + "\""},
-        {dir.file("empty.jpg"), "Wrong image format"},
-        {dir.file("one.jpg"), "Wrong image format"},
-        {dir.file("png.jpg"), "Wrong image format"},
-        {dir.file("swapped.jpg"), "Wrong image format"},
-        {dir.file("soi-only.jpg"), "JPEG error"},
-        {dir.file("garbage.jpg"), "JPEG error"},
-        {dir.file("zero-width.jpg"), "JPEG error"},
+        { dir.file("fifo.jpg"), "Unable to open file \"" + dir.file("fifo.jpg") + "\"" },
+        { dir.file("empty.jpg"), "Wrong image format" },
+        { dir.file("one.jpg"), "Wrong image format" },
+        { dir.file("png.jpg"), "Wrong image format" },
+        { dir.file("swapped.jpg"), "Wrong image format" },
+        { dir.file("soi-only.jpg"), "JPEG error" },
+        { dir.file("garbage.jpg"), "JPEG error" },
+        { dir.file("zero-width.jpg"), "JPEG error" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -252,14 +256,14 @@ TEST_F(ThumbReaderTest, ReportsEachFailureWithItsText)
 TEST_F(ThumbReaderTest, DecodesAgainAfterAFatalError)
 {
     test::writeBytes(dir.file("garbage.jpg"), "\xFF\xD8\xFF\xC0\x00\x03\x00garbage");
-    for (JpegKind kind : {JpegKind::Baseline, JpegKind::Progressive}) {
+    for (JpegKind kind : { JpegKind::Baseline, JpegKind::Progressive }) {
         SCOPED_TRACE(kindName(kind));
-        test::writeSolidJpeg(dir.file("good.jpg"), 40, 24, {255, 0, 0}, kind);
+        test::writeSolidJpeg(dir.file("good.jpg"), 40, 24, { 255, 0, 0 }, kind);
         QImage image;
         EXPECT_EQ(errorText(reader, dir.file("garbage.jpg"), image), "JPEG error");
         reader.read(dir.file("good.jpg"), image);
         EXPECT_EQ(image.size(), QSize(10, 6));
-        EXPECT_TRUE(near(image.pixel(5, 3), {255, 0, 0}, 24));
+        EXPECT_TRUE(near(image.pixel(5, 3), { 255, 0, 0 }, 24));
     }
     EXPECT_EQ(reader.decodeCount(), 2);
 }
@@ -268,7 +272,7 @@ TEST_F(ThumbReaderTest, RefusesAProgressiveHeaderThatClaimsAHugePicture)
 {
     // A small progressive file whose frame header claims 30000 x 30000: its coefficients alone
     // would need gigabytes before the first row comes out.
-    std::string bytes = test::encodeSolidJpeg(16, 16, {10, 20, 30}, JpegKind::Progressive);
+    std::string bytes = test::encodeSolidJpeg(16, 16, { 10, 20, 30 }, JpegKind::Progressive);
     const auto sof = bytes.find("\xFF\xC2");
     ASSERT_NE(sof, std::string::npos);
     bytes.replace(sof + 5, 4, std::string("\x75\x30\x75\x30", 4));
@@ -283,10 +287,10 @@ TEST_F(ThumbReaderTest, DecodesAFileCutShortAsFarAsItGoes)
     // the picture.
     std::mt19937 random(7);
     const auto noisyRed = [&random](int, int) {
-        return Rgb {static_cast<std::uint8_t>(200 + random() % 56), static_cast<std::uint8_t>(random() % 40),
-                    static_cast<std::uint8_t>(random() % 40)};
+        return Rgb { static_cast<std::uint8_t>(200 + random() % 56), static_cast<std::uint8_t>(random() % 40),
+            static_cast<std::uint8_t>(random() % 40) };
     };
-    for (JpegKind kind : {JpegKind::Baseline, JpegKind::Progressive}) {
+    for (JpegKind kind : { JpegKind::Baseline, JpegKind::Progressive }) {
         SCOPED_TRACE(kindName(kind));
         const std::string whole = test::encodeJpeg(512, 384, kind, noisyRed);
         const std::string path = dir.file("cut.jpg");
@@ -299,7 +303,7 @@ TEST_F(ThumbReaderTest, DecodesAFileCutShortAsFarAsItGoes)
         EXPECT_LT(qGreen(top), 80);
         if (kind == JpegKind::Baseline) {
             // What the data no longer reaches is filled by the decoder with mid-grey.
-            EXPECT_TRUE(near(image.pixel(64, 93), {128, 128, 128}, 8));
+            EXPECT_TRUE(near(image.pixel(64, 93), { 128, 128, 128 }, 8));
         }
     }
 }
@@ -313,14 +317,14 @@ TEST_F(ThumbReaderTest, IgnoresTheOrientationTag)
                            "\x01\x00"
                            "\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00"
                            "\x00\x00\x00\x00",
-                           36);
-    std::string bytes = test::encodeSolidJpeg(40, 20, {0, 0, 255});
+        36);
+    std::string bytes = test::encodeSolidJpeg(40, 20, { 0, 0, 255 });
     bytes.insert(2, exif);
     test::writeBytes(dir.file("rotated.jpg"), bytes);
     QImage image;
     reader.read(dir.file("rotated.jpg"), image);
     EXPECT_EQ(image.size(), QSize(10, 5));
-    EXPECT_TRUE(near(image.pixel(5, 2), {0, 0, 255}, 24));
+    EXPECT_TRUE(near(image.pixel(5, 2), { 0, 0, 255 }, 24));
 }
 
 } // namespace

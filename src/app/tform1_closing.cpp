@@ -1,0 +1,51 @@
+#include "app/tform1.h"
+
+#include "platform/app_error.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace pelamira {
+
+namespace {
+
+const char* const kSection = "PARAMETER";
+
+} // namespace
+
+void TForm1::FormClose()
+{
+    // A settings file that cannot be written must not keep the window open or cost the ticks:
+    // the failure is shown and closing goes on.
+    try {
+        SettingsIni->writeString(kSection, "LastOpenPath", SourceDir);
+        SettingsIni->writeInteger(kSection, "SpinEdit1_Value", SpinEdit1->value());
+        SettingsIni->writeInteger(kSection, "SpinEdit2_Value", SpinEdit2->value());
+    } catch (const AppError& error) {
+        ShowAppException(error);
+    }
+
+    // A list left over from a failed change of folder belongs to another folder: save it nowhere.
+    if (isDirectory(SourceDir) && SelectList.count() > 0 && SelectList.folder() == SourceDir) {
+        try {
+            writeCategoryNames(SelectList);
+            SelectList.saveToFile(SourceDir + kPathSeparator + "SELECT.TXT");
+        } catch (const AppError& error) {
+            ShowAppException(error);
+        }
+    }
+
+    ClearThumbnails();
+    ThumbImage = QImage();
+}
+
+void TForm1::writeCategoryNames(pelamira::SelectList& list) const
+{
+    const auto edits = categoryEdits();
+    for (int n = 1; n <= 6; ++n)
+        list.setValue(categoryNameKey(n), edits[static_cast<std::size_t>(n - 1)]->text().toStdString());
+}
+
+} // namespace pelamira
