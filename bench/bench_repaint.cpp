@@ -20,8 +20,11 @@ namespace {
 class SilentDialogs : public Dialogs {
 public:
     std::optional<std::string> chooseFolder(const std::string&) override { return std::nullopt; }
-    void showMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-    void openInFileManager(const std::string&) override {}
+    void showMessage(const std::string& text) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+    void openInFileManager(const std::string&) override { }
 };
 
 // The window needs an application object; the benchmark program makes one the first time.
@@ -29,7 +32,7 @@ void ensureApplication()
 {
     static int argc = 1;
     static char name[] = "pelamira-bench";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     static std::unique_ptr<PelamiraApplication> app;
     if (!QCoreApplication::instance()) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -48,8 +51,8 @@ PageFigures measurePage(const std::string& scratch, const std::string& folder)
 {
     const std::string bin = scratch + "/bin-" + std::to_string(std::rand());
     makePath(bin);
-    std::ofstream(bin + "/pelamira.ini") << "[PARAMETER]\r\nLastOpenPath=" << folder
-                                          << "\r\nSpinEdit1_Value=5\r\nSpinEdit2_Value=4\r\n";
+    std::ofstream(bin + "/pelamira.ini")
+        << "[PARAMETER]\r\nLastOpenPath=" << folder << "\r\nSpinEdit1_Value=5\r\nSpinEdit2_Value=4\r\n";
     SilentDialogs dialogs;
     TForm1 form(dialogs, bin + "/pelamira");
     form.resize(1600, 1000 + 50 + 80);
@@ -58,10 +61,10 @@ PageFigures measurePage(const std::string& scratch, const std::string& folder)
     figures.fillMs = timeMs([&form] {
         form.show();
         form.FormActivate();
+        while (form.thumbLoader().shownPending() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
     });
-    if (form.ThumbReader.decodeCount() != 20)
-        std::fprintf(stderr, "warning: %ld photos decoded, 20 expected\n", form.ThumbReader.decodeCount());
     form.DrawGrid1->repaint(); // the first plain repaint scales the pictures to their cells
     figures.repaintMs = medianMs(21, [&form] { form.DrawGrid1->repaint(); });
     figures.peakMiB = peakRssMiB();
@@ -80,7 +83,7 @@ int benchRepaint()
     makePhotos(20, photos12, "photo", 4000, 3000, false);
     const PageFigures page12 = measurePage(scratch.path(), photos12);
     std::printf("  12 MP page: first paint with decoding %.0f ms, repaint of the filled page %.2f ms\n",
-                page12.fillMs, page12.repaintMs);
+        page12.fillMs, page12.repaintMs);
 
     const std::string photos24 = scratch.path() + "/p24";
     makePath(photos24);
@@ -91,10 +94,12 @@ int benchRepaint()
     const double before = peakRssMiB();
     const PageFigures page24 = measurePage(scratch.path(), photos24);
     std::printf("  24 MP page: first paint %.0f ms, repaint %.2f ms, peak RSS %.1f MiB (%.1f MiB before)\n",
-                page24.fillMs, page24.repaintMs, page24.peakMiB, before);
+        page24.fillMs, page24.repaintMs, page24.peakMiB, before);
 
-    printResult("repaint", page12.repaintMs, -1, "grid=1600x1000 cells=5x4 first_paint_ms=" + std::to_string(static_cast<int>(page12.fillMs)));
-    printResult("page_memory_24mp", page24.fillMs, -1, "peak_rss_mib=" + std::to_string(static_cast<int>(page24.peakMiB)));
+    printResult("repaint", page12.repaintMs, -1,
+        "grid=1600x1000 cells=5x4 first_paint_ms=" + std::to_string(static_cast<int>(page12.fillMs)));
+    printResult("page_memory_24mp", page24.fillMs, -1,
+        "peak_rss_mib=" + std::to_string(static_cast<int>(page24.peakMiB)));
     return 0;
 }
 

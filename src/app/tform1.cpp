@@ -16,10 +16,12 @@
 
 namespace pelamira {
 
-TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent)
+TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent,
+    std::unique_ptr<DecodeExecutor> executor)
     : QWidget(parent)
     , dialogs_(dialogs)
     , programPath_(programPath)
+    , executor_(std::move(executor))
 {
     buildLayout();
     FormCreate();
@@ -33,9 +35,22 @@ void TForm1::FormCreate()
     AppDir = folderPart(programPath_);
     PhotoList.clear();
     SelectList.clear();
-    ThumbImage = QImage();
     for (auto& slot : ThumbSlots)
         slot = ThumbSlot {};
+    thumbLoader_ = std::make_unique<ThumbLoader>(
+        executor_ ? std::move(executor_) : std::make_unique<ThreadPoolExecutor>());
+    connect(thumbLoader_.get(), &ThumbLoader::pictureReady, this,
+        [this](const std::string& path, long long position, const QImage& picture, const QImage& stretched) {
+            runHandler([&] { pictureArrived(path, position, picture, stretched); });
+        });
+    connect(thumbLoader_.get(), &ThumbLoader::pictureFailed, this,
+        [this](const std::string& path, long long position, const std::string& message) {
+            runHandler([&] { pictureFailed(path, position, message); });
+        });
+    connect(thumbLoader_.get(), &ThumbLoader::shownDone, this, [this] {
+        if (!pendingFailures_.empty())
+            runHandler([this] { reportFailures(); });
+    });
     ActivatedOnce = false;
     PageStart = 0;
     if (auto* app = PelamiraApplication::instance())
@@ -58,12 +73,6 @@ void TForm1::runHandler(const std::function<void()>& handler)
     } catch (...) {
         ShowAppException(std::runtime_error("Unknown error"));
     }
-}
-
-void TForm1::reportLater(const std::string& message)
-{
-    // Shown after the current paint has ended: a modal box must not open inside a paint.
-    QTimer::singleShot(0, this, [this, message] { ShowAppException(AppError(message)); });
 }
 
 std::array<QLineEdit*, 6> TForm1::categoryEdits() const

@@ -5,7 +5,7 @@
 #include "photos/page.h"
 #include "photos/select_list.h"
 #include "platform/dialogs.h"
-#include "thumbs/thumb_reader.h"
+#include "thumbs/thumb_loader.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,11 @@ namespace pelamira {
 class BevelPanel;
 
 // One thumbnail holder: the picture at its decoded size, the same picture stretched to the cell
-// size it was last drawn at (so that a plain repaint scales nothing), and whether decoding failed
+// size (made by a decoding thread, so that painting scales nothing), and whether decoding failed
 // since the page was last emptied.
 struct ThumbSlot {
     QImage picture;
-    QPixmap stretched;
+    QImage stretched;
     bool failed = false;
 };
 
@@ -45,8 +46,10 @@ public:
     static constexpr int kThumbSlotCount = 21;
 
     // programPath locates the settings file (programPath with ".ini") and AppDir. Throws AppError
-    // when the settings file exists but cannot be read.
-    TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent = nullptr);
+    // when the settings file exists but cannot be read. Thumbnails are decoded by the executor
+    // (one thread per core when none is given).
+    TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent = nullptr,
+        std::unique_ptr<DecodeExecutor> executor = nullptr);
     ~TForm1() override;
 
     // Controls, by their layout names.
@@ -83,8 +86,6 @@ public:
     pelamira::SelectList SelectList;
     bool ActivatedOnce = false;
     std::int32_t PageStart = 0;
-    QImage ThumbImage;
-    pelamira::ThumbReader ThumbReader;
     std::array<ThumbSlot, kThumbSlotCount> ThumbSlots;
 
     // Handlers.
@@ -121,6 +122,8 @@ public:
     int currentPhotoIndex() const;
     // The page as the grid shows it: PageStart and the grid's own counts.
     Page gridPage() const;
+    // Decodes the thumbnails; tests wait for it to be idle.
+    ThumbLoader& thumbLoader() { return *thumbLoader_; }
     // The caption of cell (col, row): the photo key, then "_" and the file name when a photo is there.
     std::string cellCaption(int col, int row) const;
 
@@ -144,7 +147,19 @@ private:
     bool selectionDiffersFromOpened() const;
     void storeBox(int category);
     void movePage(QPushButton* button, int direction);
-    void reportLater(const std::string& message);
+    // Tells the loader which pictures the page needs now, and which pages ahead.
+    void requestThumbnails();
+    void scheduleThumbnailRequest();
+    void pictureArrived(
+        const std::string& path, long long position, const QImage& picture, const QImage& stretched);
+    void pictureFailed(const std::string& path, long long position, const std::string& message);
+    // A broken photo of the shown page, reported once per page, together with the others of the page.
+    void noteFailure(long long position, const std::string& path, const std::string& message);
+    void reportFailures();
+    // The slot of a cell that shows a photo of the page, or null.
+    ThumbSlot* slotOf(long long position, const std::string& path, int& col, int& row);
+    // Writes the page label for the page shown now.
+    void writePageLabel();
     void runHandler(const std::function<void()>& handler);
 
     Dialogs& dialogs_;
@@ -152,6 +167,22 @@ private:
     // The lines of the selection list right after the folder was opened, names included.
     std::vector<std::string> openedSelection_;
     bool firstShowDone_ = false;
+    bool folderShown_ = false;
+
+    std::unique_ptr<DecodeExecutor> executor_;
+    std::unique_ptr<ThumbLoader> thumbLoader_;
+    // Counts the photo lists loaded, so that positions of an old list are never taken for the new one.
+    std::uint64_t photoListId_ = 0;
+    bool thumbRequestScheduled_ = false;
+    QSize requestedCell_;
+    struct Failure {
+        std::string fileName;
+        std::string message;
+    };
+    std::set<long long> reportedFailures_;
+    std::vector<Failure> pendingFailures_;
+    bool reportScheduled_ = false;
+    bool reporting_ = false;
 };
 
 } // namespace pelamira

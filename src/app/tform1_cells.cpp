@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 
 #include <QPainter>
+#include <QTimer>
 
 namespace pelamira {
 
@@ -24,6 +25,19 @@ void drawErrorMark(QPainter& canvas, const QRect& cell)
     canvas.restore();
 }
 
+// Stands for a picture still being decoded: a faint panel a shade off the cell's background.
+void drawPlaceholder(QPainter& canvas, const QRect& cell)
+{
+    const QColor background = canvas.brush().color();
+    const QColor ink = canvas.pen().color();
+    const auto mix = [](int a, int b) { return (a * 12 + b) / 13; };
+    const QColor shade(mix(background.red(), ink.red()), mix(background.green(), ink.green()),
+        mix(background.blue(), ink.blue()));
+    const int dx = cell.width() / 10;
+    const int dy = cell.height() / 8;
+    canvas.fillRect(cell.adjusted(dx, dy + 16, -dx, -dy), shade);
+}
+
 } // namespace
 
 void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect& aRect, QPainter& canvas)
@@ -34,30 +48,36 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
     const std::string caption = cellCaption(aCol, aRow);
     const QPen textPen = canvas.pen();
 
-    if (photoIndex >= 0 && photoIndex < static_cast<long long>(PhotoList.size())) {
+    if (photoIndex >= 0 && photoIndex < static_cast<long long>(PhotoList.size()) && slotIndex >= 0
+        && slotIndex < kThumbSlotCount) {
         const std::string& path = PhotoList[static_cast<std::size_t>(photoIndex)];
-        if (slotIndex >= 0 && slotIndex < kThumbSlotCount) {
-            ThumbSlot& slot = ThumbSlots[static_cast<std::size_t>(slotIndex)];
-            if (slot.picture.isNull() && !slot.failed) {
-                try {
-                    ThumbReader.read(path, ThumbImage);
-                    slot.picture = ThumbImage.convertToFormat(QImage::Format_RGB32);
-                    slot.stretched = QPixmap();
-                } catch (const AppError& error) {
-                    // Reported once; until the page changes the cell shows the mark instead.
+        ThumbSlot& slot = ThumbSlots[static_cast<std::size_t>(slotIndex)];
+        // The paint only asks: the picture comes from the cache or, later, from a decoding thread.
+        if (slot.picture.isNull() && !slot.failed) {
+            if (const ThumbEntry* entry = thumbLoader_->find(path)) {
+                if (entry->failed()) {
                     slot.failed = true;
-                    reportLater(error.what());
+                    noteFailure(photoIndex, path, entry->error);
+                } else {
+                    slot.picture = entry->picture;
+                    slot.stretched = entry->stretched;
                 }
             }
-            if (!slot.picture.isNull() && slot.picture.width() > 0) {
-                if (slot.stretched.size() != aRect.size()) {
-                    slot.stretched = QPixmap::fromImage(
-                        slot.picture.scaled(aRect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-                }
-                canvas.drawPixmap(aRect.topLeft(), slot.stretched);
-            } else if (slot.failed) {
-                drawErrorMark(canvas, aRect);
-            }
+        }
+        const bool stretchedFits = !slot.stretched.isNull() && slot.stretched.size() == aRect.size();
+        if ((slot.picture.isNull() && !slot.failed) || (!slot.picture.isNull() && !stretchedFits)) {
+            if (!thumbLoader_->pending(path))
+                thumbLoader_->wantAlso(photoListId_, { path, photoIndex, 0, aRect.size() });
+        }
+        if (stretchedFits) {
+            canvas.drawImage(aRect.topLeft(), slot.stretched);
+        } else if (!slot.picture.isNull() && slot.picture.width() > 0) {
+            // Until the smooth stretch for this size arrives, a quick one.
+            canvas.drawImage(QRectF(aRect), slot.picture);
+        } else if (slot.failed) {
+            drawErrorMark(canvas, aRect);
+        } else {
+            drawPlaceholder(canvas, aRect);
         }
     }
 
@@ -99,6 +119,122 @@ void TForm1::ClearThumbnails()
 {
     for (auto& slot : ThumbSlots)
         slot = ThumbSlot {};
+    // A new page or folder: its broken photos are told again, once.
+    reportedFailures_.clear();
+    pendingFailures_.clear();
+    requestThumbnails();
+}
+
+void TForm1::requestThumbnails()
+{
+    thumbRequestScheduled_ = false;
+    const Page page = gridPage();
+    const QSize cell(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight());
+    requestedCell_ = cell;
+    const std::size_t count = PhotoList.size();
+    std::vector<ThumbWant> wanted;
+    const auto add = [&](const Page& from, int tier) {
+        for (long long i = from.first(count); i < from.end(count); ++i)
+            wanted.push_back({ PhotoList[static_cast<std::size_t>(i)], i, tier, cell });
+    };
+    add(page, 0);
+    // Ahead of the user: the next page, then the previous one.
+    if (page.hasNext(count))
+        add(page.moved(+1), 1);
+    if (page.hasPrevious())
+        add(page.moved(-1), 2);
+    thumbLoader_->want(photoListId_, std::move(wanted));
+}
+
+void TForm1::scheduleThumbnailRequest()
+{
+    if (thumbRequestScheduled_)
+        return;
+    thumbRequestScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (thumbRequestScheduled_)
+            runHandler([this] { requestThumbnails(); });
+    });
+}
+
+ThumbSlot* TForm1::slotOf(long long position, const std::string& path, int& col, int& row)
+{
+    const Page page = gridPage();
+    if (position < 0 || position >= static_cast<long long>(PhotoList.size())
+        || PhotoList[static_cast<std::size_t>(position)] != path || !page.cellOf(position, col, row))
+        return nullptr;
+    const int slotIndex = page.slotIndex(col, row);
+    if (slotIndex < 0 || slotIndex >= kThumbSlotCount)
+        return nullptr;
+    return &ThumbSlots[static_cast<std::size_t>(slotIndex)];
+}
+
+void TForm1::pictureArrived(
+    const std::string& path, long long position, const QImage& picture, const QImage& stretched)
+{
+    int col = 0;
+    int row = 0;
+    ThumbSlot* slot = slotOf(position, path, col, row);
+    if (!slot)
+        return;
+    slot->picture = picture;
+    slot->stretched = stretched;
+    slot->failed = false;
+    DrawGrid1->update(DrawGrid1->cellRect(col, row));
+}
+
+void TForm1::pictureFailed(const std::string& path, long long position, const std::string& message)
+{
+    int col = 0;
+    int row = 0;
+    ThumbSlot* slot = slotOf(position, path, col, row);
+    if (!slot)
+        return;
+    slot->picture = QImage();
+    slot->stretched = QImage();
+    slot->failed = true;
+    DrawGrid1->update(DrawGrid1->cellRect(col, row));
+    noteFailure(position, path, message);
+}
+
+void TForm1::noteFailure(long long position, const std::string& path, const std::string& message)
+{
+    if (!reportedFailures_.insert(position).second)
+        return;
+    pendingFailures_.push_back({ afterLastSeparator(path), message });
+    // Shown after the current paint has ended: a modal box must not open inside a paint.
+    if (!reportScheduled_) {
+        reportScheduled_ = true;
+        QTimer::singleShot(0, this, [this] {
+            reportScheduled_ = false;
+            runHandler([this] { reportFailures(); });
+        });
+    }
+}
+
+void TForm1::reportFailures()
+{
+    // The photos of a page that fail together are told in one message, once the page is done; a
+    // failure noticed while a message is open waits for it to close.
+    if (pendingFailures_.empty() || reporting_ || thumbLoader_->shownPending() > 0)
+        return;
+    const std::vector<Failure> failures = std::move(pendingFailures_);
+    pendingFailures_.clear();
+    std::string message;
+    if (failures.size() == 1) {
+        message = failures.front().message;
+    } else {
+        for (const auto& failure : failures) {
+            if (!message.empty())
+                message += "\n";
+            message += failure.fileName + ": " + failure.message;
+        }
+    }
+    reporting_ = true;
+    ShowAppException(AppError(message));
+    reporting_ = false;
+    if (!pendingFailures_.empty())
+        QTimer::singleShot(0, this, [this] { runHandler([this] { reportFailures(); }); });
 }
 
 } // namespace pelamira

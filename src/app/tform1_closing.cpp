@@ -37,8 +37,10 @@ void TForm1::FormClose()
         }
     }
 
-    ClearThumbnails();
-    ThumbImage = QImage();
+    // Nothing more to decode: the pictures and the work on them go.
+    thumbLoader_->want(photoListId_, {});
+    for (auto& slot : ThumbSlots)
+        slot = ThumbSlot {};
 }
 
 void TForm1::writeCategoryNames(pelamira::SelectList& list) const

@@ -30,6 +30,12 @@ const char* const kDefaultNames[6] = { "分類名稱可修改_01", "分類名稱
 void TForm1::LoadJpgList(const std::string& pattern, std::vector<std::string>& target)
 {
     loadJpgList(pattern, target);
+    if (&target == &PhotoList) {
+        // Pictures and positions of the old list mean nothing for the new one.
+        ++photoListId_;
+        for (auto& slot : ThumbSlots)
+            slot = ThumbSlot {};
+    }
 }
 
 void TForm1::FormActivate()
@@ -97,8 +103,8 @@ void TForm1::openSelectionAndShowFolder()
     setWindowTitle(QString::fromStdString(
         "Pelamira - " + SourceDir + " (" + std::to_string(PhotoList.size()) + " 張照片)"));
     PageStart = 0;
-    Label1->setText(QString::fromStdString(
-        Page(PageStart, SpinEdit1->value(), SpinEdit2->value()).label(PhotoList.size())));
+    folderShown_ = true;
+    writePageLabel();
     ClearThumbnails();
     DrawGrid1->repaintNow();
     DrawGrid1->setFocus();

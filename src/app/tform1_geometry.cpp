@@ -12,6 +12,9 @@ void TForm1::ResizeGrid()
     DrawGrid1->setRowCount(rows);
     DrawGrid1->setDefaultColWidth(DrawGrid1->width() / DrawGrid1->colCount());
     DrawGrid1->setDefaultRowHeight(DrawGrid1->height() / DrawGrid1->rowCount());
+    // Pictures are stretched to the cell size on the decoding threads: a new size asks for them anew.
+    if (QSize(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight()) != requestedCell_)
+        scheduleThumbnailRequest();
 }
 
 void TForm1::FormPaint()
@@ -27,6 +30,10 @@ void TForm1::FormWindowStateChange()
 void TForm1::SpinEdit1Change()
 {
     ResizeGrid();
+    // The page count depends on the counts: a label left as it was would name pages that do not exist.
+    if (folderShown_)
+        writePageLabel();
+    scheduleThumbnailRequest();
 }
 
 } // namespace pelamira

@@ -18,6 +18,12 @@ void TForm1::BitBtn3Click()
     movePage(BitBtn3, +1);
 }
 
+void TForm1::writePageLabel()
+{
+    const Page page(PageStart, SpinEdit1->value(), SpinEdit2->value());
+    Label1->setText(QString::fromStdString(page.label(PhotoList.size())));
+}
+
 void TForm1::movePage(QPushButton* button, int direction)
 {
     // Disabling the focused button would hand the focus to the next control (a category name,
@@ -28,7 +34,7 @@ void TForm1::movePage(QPushButton* button, int direction)
     if (direction < 0 ? page.hasPrevious() : page.hasNext(PhotoList.size())) {
         const Page next = page.moved(direction);
         PageStart = next.start();
-        Label1->setText(QString::fromStdString(next.label(PhotoList.size())));
+        writePageLabel();
         ClearThumbnails();
         DrawGrid1->repaintNow();
         DrawGrid1Click();

@@ -73,7 +73,8 @@ TEST_F(PagingTest, ChangedCountsStepFromWhereThePageStarts)
     form().SpinEdit1->setValue(5);
     form().SpinEdit2->setValue(4);
     EXPECT_EQ(form().PageStart, 6);
-    EXPECT_EQ(label(), "頁次 2 / 7");
+    // Rewritten for the new counts (the label used to keep naming seven pages).
+    EXPECT_EQ(label(), "頁次 1 / 2");
     EXPECT_EQ(form().DrawGrid1->colCount(), 5);
     EXPECT_EQ(form().DrawGrid1->rowCount(), 4);
     previous();
@@ -107,18 +108,27 @@ TEST_F(PagingTest, TheClickedButtonKeepsTheFocusSoNoCategoryNameIsSelectedForTyp
     EXPECT_FALSE(w.Edit1->hasFocus());
 }
 
-TEST_F(PagingTest, APageMoveEmptiesTheSlotsAndDrawsTheNewPage)
+TEST_F(PagingTest, APageDecodedAheadIsDrawnAtOnceAndPagingBackDecodesNothing)
 {
     TForm1& w = open(13);
-    const long before = w.ThumbReader.decodeCount();
+    waitForThumbnails();
+    // The shown page and the next one.
+    EXPECT_EQ(w.thumbLoader().decodeCount(), 12);
     next();
-    EXPECT_EQ(w.ThumbReader.decodeCount() - before, 6);
+    // Drawn by the page move itself, from the pictures decoded ahead.
     for (int s = 0; s < 6; ++s)
-        EXPECT_FALSE(w.ThumbSlots[static_cast<std::size_t>(s)].picture.isNull()) << s;
+        EXPECT_FALSE(w.ThumbSlots[static_cast<std::size_t>(s)].stretched.isNull()) << s;
+    waitForThumbnails();
+    EXPECT_EQ(w.thumbLoader().decodeCount(), 13);
     next();
-    // Page 3 holds one photo: one decode, the other slots emptied.
-    EXPECT_EQ(w.ThumbReader.decodeCount() - before, 7);
+    // Page 3 holds one photo; the other slots were emptied.
+    EXPECT_FALSE(w.ThumbSlots[0].picture.isNull());
     EXPECT_TRUE(w.ThumbSlots[1].picture.isNull());
+    previous();
+    previous();
+    waitForThumbnails();
+    EXPECT_EQ(w.thumbLoader().decodeCount(), 13);
+    EXPECT_FALSE(w.ThumbSlots[5].stretched.isNull());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "support/manual_executor.h"
 #include "support/window_fixture.h"
 
 #include <QCoreApplication>
@@ -18,11 +19,12 @@ protected:
         writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
             "SpinEdit2_Value=" + std::to_string(rows) });
         TForm1& w = start();
-        QCoreApplication::processEvents();
+        waitForThumbnails();
         return w;
     }
     QImage grabGrid()
     {
+        waitForThumbnails();
         QImage image = form().DrawGrid1->grab().toImage();
         QCoreApplication::processEvents(); // reports are shown after the paint
         return image;
@@ -53,12 +55,13 @@ TEST_F(ThumbnailCellsTest, CellsDivideTheGridAndFollowTheSpinEditsAndTheWindow)
 
     TForm1& w = open(makePhotoFolder("many", 30, 16, 16), 5, 3);
     clickButton(w.BitBtn3);
-    const QString label = w.Label1->text();
+    EXPECT_EQ(w.Label1->text().toStdString(), "頁次 2 / 2");
     w.SpinEdit2->setValue(4);
     EXPECT_EQ(w.DrawGrid1->rowCount(), 4);
     EXPECT_EQ(w.DrawGrid1->defaultRowHeight(), 117);
     EXPECT_EQ(w.PageStart, 15);
-    EXPECT_EQ(w.Label1->text(), label);
+    // The label follows the new counts at once: 15 / 20 + 1 of 30 / 20 rounded up.
+    EXPECT_EQ(w.Label1->text().toStdString(), "頁次 1 / 2");
     w.resize(1000, 700);
     EXPECT_EQ(w.DrawGrid1->defaultColWidth(), 200);
     EXPECT_EQ(w.DrawGrid1->defaultRowHeight(), 142);
@@ -120,23 +123,61 @@ TEST_F(ThumbnailCellsTest, PicturesFillTheirCellsAndTheCurrentCellCarriesTheRedB
     EXPECT_TRUE(near(moved.pixel(first.left() + 2, first.center().y()), green));
 }
 
-TEST_F(ThumbnailCellsTest, RepaintsDecodeNothingAndNarrowerColumnsReuseTheSlots)
+TEST_F(ThumbnailCellsTest, RepaintsResizingAndOtherCountsDecodeNothingAlreadyDecoded)
 {
-    TForm1& w = open(makePhotoFolder("repaint", 20, 32, 24), 5, 3);
+    TForm1& w = open(makePhotoFolder("repaint", 40, 32, 24), 5, 3);
     grabGrid();
-    const long afterFirst = w.ThumbReader.decodeCount();
-    EXPECT_EQ(afterFirst, 15);
+    // The page and the page ahead.
+    EXPECT_EQ(w.thumbLoader().decodeCount(), 30);
     grabGrid();
     w.resize(900, 650);
-    grabGrid();
-    EXPECT_EQ(w.ThumbReader.decodeCount(), afterFirst);
+    const QImage resized = grabGrid();
+    EXPECT_EQ(w.thumbLoader().decodeCount(), 30);
+    // The pictures follow the new cell size, stretched smoothly for it.
+    EXPECT_EQ(w.ThumbSlots[0].stretched.size(), w.DrawGrid1->cellRect(0, 0).size());
 
-    w.SpinEdit1->setValue(4); // photos 0..11: all kept in slots 0..11
+    w.SpinEdit1->setValue(4); // photos 0..11, then the page ahead 12..23: all decoded
     grabGrid();
-    EXPECT_EQ(w.ThumbReader.decodeCount(), afterFirst);
-    w.SpinEdit2->setValue(4); // photos 12..15 are new
+    EXPECT_EQ(w.thumbLoader().decodeCount(), 30);
+    w.SpinEdit2->setValue(4); // photos 0..15 shown, 16..31 ahead: 30 and 31 are new
     grabGrid();
-    EXPECT_EQ(w.ThumbReader.decodeCount(), afterFirst + 1);
+    EXPECT_EQ(w.thumbLoader().decodeCount(), 32);
+    for (int s = 0; s < 16; ++s)
+        EXPECT_FALSE(w.ThumbSlots[static_cast<std::size_t>(s)].picture.isNull()) << s;
+}
+
+TEST_F(ThumbnailCellsTest, CellsShowPlaceholdersUntilTheirPicturesArriveOneByOne)
+{
+    const std::string folder = temp.file("slow");
+    makeDir(folder);
+    writeSolidJpeg(folder + "/a.jpg", 400, 300, { 10, 20, 200 });
+    writeSolidJpeg(folder + "/b.jpg", 400, 300, { 200, 20, 10 });
+    auto manual = std::make_unique<ManualExecutor>();
+    ManualExecutor& run = *manual;
+    executor = std::move(manual);
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
+    TForm1& w = start();
+    const QRect first = w.DrawGrid1->cellRect(0, 0);
+    const QRect second = w.DrawGrid1->cellRect(1, 0);
+    const QColor base = w.DrawGrid1->palette().color(QPalette::Base);
+    const auto look = [&] { return w.DrawGrid1->grab().toImage(); };
+
+    QImage image = look();
+    const QColor placeholder(image.pixel(second.center() + QPoint(0, 20)));
+    EXPECT_NE(placeholder, base);
+    EXPECT_LT(std::abs(placeholder.lightness() - base.lightness()), 40); // quiet: a shade off
+    EXPECT_TRUE(near(image.pixel(first.left() + 2, first.center().y()), QColor(base.red(), 0, 0), 0));
+    EXPECT_EQ(w.cellCaption(1, 0), "0001_b.jpg");
+
+    ASSERT_TRUE(run.runNext());
+    QCoreApplication::processEvents();
+    image = look();
+    EXPECT_TRUE(near(image.pixel(first.center() + QPoint(0, 20)), QColor(10, 20, 200)));
+    EXPECT_EQ(QColor(image.pixel(second.center() + QPoint(0, 20))), placeholder);
+    ASSERT_TRUE(run.runNext());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(near(look().pixel(second.center() + QPoint(0, 20)), QColor(200, 20, 10)));
+    EXPECT_FALSE(run.runNext());
 }
 
 TEST_F(ThumbnailCellsTest, ABrokenPhotoIsReportedOncePerPageAndMarked)
@@ -159,8 +200,23 @@ TEST_F(ThumbnailCellsTest, ABrokenPhotoIsReportedOncePerPageAndMarked)
 
     std::remove((folder + "/IMG_0007.JPG").c_str());
     clickButton(w.BitBtn3);
-    QCoreApplication::processEvents();
+    grabGrid();
     EXPECT_EQ(dialogs.messages.back(), "File \"" + folder + "/IMG_0007.JPG\" does not exist");
+}
+
+TEST_F(ThumbnailCellsTest, PhotosOfAPageThatFailTogetherAreToldInOneMessage)
+{
+    const std::string folder = makePhotoFolder("several", 6, 16, 16);
+    writeBytes(folder + "/IMG_0001.JPG", "");
+    writeBytes(folder + "/IMG_0004.JPG", std::string("\xff\xd8\xff\xd9", 4));
+    std::remove((folder + "/IMG_0005.JPG").c_str());
+    writeBytes(folder + "/IMG_0005.JPG", "");
+    open(folder, 3, 2);
+    grabGrid();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0],
+        "IMG_0001.JPG: Wrong image format\nIMG_0004.JPG: JPEG error\n"
+        "IMG_0005.JPG: Wrong image format");
 }
 
 } // namespace

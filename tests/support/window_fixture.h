@@ -4,6 +4,7 @@
 #include "support/fake_dialogs.h"
 #include "support/jpeg_fixtures.h"
 #include "support/temp_dir.h"
+#include "thumbs/decode_executor.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@ protected:
 
     // Creates the window, shows it and runs its first activation.
     TForm1& start();
+    // Runs the event loop until every thumbnail asked for has been decoded and delivered.
+    void waitForThumbnails();
     // Closes the window the way the user does (runs the closing handler) and destroys it.
     void closeWindow();
     TForm1& form() { return *form_; }
@@ -48,6 +51,8 @@ protected:
 
     TempDir temp;
     FakeDialogs dialogs;
+    // When set before start(), the window's thumbnails are decoded only as the test says.
+    std::unique_ptr<DecodeExecutor> executor;
 
 private:
     std::unique_ptr<TForm1> form_;

@@ -1,0 +1,55 @@
+#include "thumbs/decode_executor.h"
+
+#include "thumbs/job_queue.h"
+#include "thumbs/thumb_reader.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace pelamira {
+
+namespace {
+
+// On Linux the nice value belongs to each thread, so this lowers only the calling thread.
+void lowerThisThreadsPriority()
+{
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, thread, 5);
+}
+
+} // namespace
+
+ThreadPoolExecutor::ThreadPoolExecutor(int threads)
+    : threadCount_(threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency())))
+{
+}
+
+ThreadPoolExecutor::~ThreadPoolExecutor()
+{
+    stop();
+}
+
+void ThreadPoolExecutor::start(JobQueue& queue, Deliver deliver)
+{
+    for (int i = 0; i < threadCount_; ++i) {
+        threads_.emplace_back([&queue, deliver] {
+            lowerThisThreadsPriority();
+            ThumbReader reader;
+            while (auto job = queue.take(true))
+                deliver(runDecodeJob(*job, reader));
+        });
+    }
+}
+
+void ThreadPoolExecutor::stop()
+{
+    for (auto& thread : threads_)
+        if (thread.joinable())
+            thread.join();
+    threads_.clear();
+}
+
+} // namespace pelamira

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "thumbs/decode_job.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace pelamira {
+
+// The jobs waiting for a decoding thread, best first. Filled by the loader on the GUI thread and
+// emptied by the threads; safe for both.
+class JobQueue {
+public:
+    // Adds a job at its place by tier and order.
+    void push(DecodeJob job);
+    // Replaces every waiting job (the list need not be sorted).
+    void assign(std::vector<DecodeJob> jobs);
+    // Takes every waiting job out, best first.
+    std::vector<DecodeJob> drain();
+    // Takes the best job. With `wait`, blocks until there is one or the queue is closed.
+    std::optional<DecodeJob> take(bool wait);
+    // Wakes every waiting thread for good; take() returns nothing from then on.
+    void close();
+
+    std::size_t size() const;
+    // The waiting jobs' paths, best first.
+    std::vector<std::string> paths() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<DecodeJob> jobs_;
+    bool closed_ = false;
+};
+
+} // namespace pelamira

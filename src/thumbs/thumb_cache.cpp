@@ -1,0 +1,121 @@
+#include "thumbs/thumb_cache.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace pelamira {
+
+namespace {
+
+constexpr std::size_t kMaxBudget = std::size_t(512) << 20;
+// What an entry costs beyond its pixels (the path, the node, the image headers).
+constexpr std::size_t kEntryOverhead = 256;
+
+} // namespace
+
+std::size_t ThumbEntry::bytes() const
+{
+    std::size_t total = kEntryOverhead + error.size();
+    if (!picture.isNull())
+        total += static_cast<std::size_t>(picture.sizeInBytes());
+    if (!stretched.isNull())
+        total += static_cast<std::size_t>(stretched.sizeInBytes());
+    return total;
+}
+
+ThumbCache::ThumbCache(std::size_t budgetBytes)
+    : budget_(budgetBytes)
+{
+}
+
+std::size_t ThumbCache::defaultBudget()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return kMaxBudget;
+    const auto quarter = static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
+    return std::min(kMaxBudget, quarter);
+}
+
+const ThumbEntry* ThumbCache::find(const std::string& path) const
+{
+    const auto it = entries_.find(path);
+    return it == entries_.end() ? nullptr : &it->second.entry;
+}
+
+void ThumbCache::put(const std::string& path, ThumbEntry entry, ThumbPlace place)
+{
+    erase(path);
+    bytes_ += entry.bytes();
+    entries_[path] = Slot { std::move(entry), place, nextSequence_++ };
+    evictToBudget();
+}
+
+void ThumbCache::putStretched(const std::string& path, const QImage& picture, QImage stretched)
+{
+    const auto it = entries_.find(path);
+    if (it == entries_.end() || it->second.entry.picture.cacheKey() != picture.cacheKey())
+        return;
+    ThumbEntry& entry = it->second.entry;
+    bytes_ -= entry.bytes();
+    entry.stretched = std::move(stretched);
+    bytes_ += entry.bytes();
+    evictToBudget();
+}
+
+void ThumbCache::place(const std::string& path, ThumbPlace place)
+{
+    const auto it = entries_.find(path);
+    if (it != entries_.end())
+        it->second.place = place;
+}
+
+void ThumbCache::erase(const std::string& path)
+{
+    const auto it = entries_.find(path);
+    if (it == entries_.end())
+        return;
+    bytes_ -= it->second.entry.bytes();
+    entries_.erase(it);
+}
+
+void ThumbCache::setFocus(std::uint64_t list, long long first, long long end)
+{
+    focusList_ = list;
+    focusFirst_ = first;
+    focusEnd_ = std::max(first, end);
+}
+
+long long ThumbCache::distance(const ThumbPlace& place) const
+{
+    if (place.list != focusList_)
+        return std::numeric_limits<long long>::max();
+    if (place.position < focusFirst_)
+        return focusFirst_ - place.position;
+    if (place.position >= focusEnd_)
+        return place.position - focusEnd_ + 1;
+    return 0;
+}
+
+void ThumbCache::evictToBudget()
+{
+    while (bytes_ > budget_ && !entries_.empty()) {
+        auto farthest = entries_.begin();
+        long long farthestDistance = distance(farthest->second.place);
+        for (auto it = std::next(entries_.begin()); it != entries_.end(); ++it) {
+            const long long d = distance(it->second.place);
+            if (d > farthestDistance
+                || (d == farthestDistance && it->second.sequence < farthest->second.sequence)) {
+                farthest = it;
+                farthestDistance = d;
+            }
+        }
+        bytes_ -= farthest->second.entry.bytes();
+        entries_.erase(farthest);
+    }
+}
+
+} // namespace pelamira

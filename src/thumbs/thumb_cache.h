@@ -1,0 +1,76 @@
+#pragma once
+
+#include "thumbs/file_stamp.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace pelamira {
+
+// What is known of one photo: its picture (and the picture stretched to the last cell size asked
+// for) or the reason it could not be decoded, for the file's version given by the stamp.
+struct ThumbEntry {
+    FileStamp stamp;
+    QImage picture;
+    QImage stretched;
+    std::string error;
+
+    bool failed() const { return !error.empty(); }
+    std::size_t bytes() const;
+};
+
+// Where a photo stands in the folder's list; the cache keeps photos near the shown page longest.
+struct ThumbPlace {
+    std::uint64_t list = 0; // which photo list the position belongs to
+    long long position = 0;
+};
+
+// Decoded pictures by path, within a budget of bytes. When the pictures outgrow it, those farthest
+// from the shown photos go first (pictures of another photo list count as farthest), the older one
+// first among equally far ones.
+class ThumbCache {
+public:
+    explicit ThumbCache(std::size_t budgetBytes = defaultBudget());
+
+    // 512 MiB or a quarter of the memory, whichever is smaller.
+    static std::size_t defaultBudget();
+
+    const ThumbEntry* find(const std::string& path) const;
+    // Stores the entry (replacing one of the same path) and evicts down to the budget. The entry
+    // itself may be the one that goes, when it is the farthest.
+    void put(const std::string& path, ThumbEntry entry, ThumbPlace place);
+    // Replaces the stretched picture of an entry, when it still has the same picture.
+    void putStretched(const std::string& path, const QImage& picture, QImage stretched);
+    // Records where a cached photo stands now.
+    void place(const std::string& path, ThumbPlace place);
+    void erase(const std::string& path);
+    // The photos shown now: positions [first, end) of the list.
+    void setFocus(std::uint64_t list, long long first, long long end);
+
+    std::size_t bytes() const { return bytes_; }
+    std::size_t budget() const { return budget_; }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Slot {
+        ThumbEntry entry;
+        ThumbPlace place;
+        std::uint64_t sequence = 0;
+    };
+    long long distance(const ThumbPlace& place) const;
+    void evictToBudget();
+
+    std::size_t budget_;
+    std::size_t bytes_ = 0;
+    std::uint64_t nextSequence_ = 0;
+    std::uint64_t focusList_ = 0;
+    long long focusFirst_ = 0;
+    long long focusEnd_ = 0;
+    std::unordered_map<std::string, Slot> entries_;
+};
+
+} // namespace pelamira

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "thumbs/decode_executor.h"
+#include "thumbs/job_queue.h"
+#include "thumbs/thumb_reader.h"
+
+#include <optional>
+
+namespace pelamira::test {
+
+// Runs a loader's jobs only when the test says so, on the test's thread: take() starts the best
+// waiting job, finish() completes it; outcomes reach the loader through the event loop as they
+// would from a decoding thread.
+class ManualExecutor : public DecodeExecutor {
+public:
+    void start(JobQueue& queue, Deliver deliver) override
+    {
+        queue_ = &queue;
+        deliver_ = std::move(deliver);
+    }
+    void stop() override { }
+
+    JobQueue& queue() { return *queue_; }
+    std::optional<DecodeJob> take() { return queue_->take(false); }
+    void finish(const DecodeJob& job) { deliver_(runDecodeJob(job, reader_)); }
+    // Takes and finishes the best job; false when none waits.
+    bool runNext()
+    {
+        auto job = take();
+        if (!job)
+            return false;
+        finish(*job);
+        return true;
+    }
+
+private:
+    JobQueue* queue_ = nullptr;
+    Deliver deliver_;
+    ThumbReader reader_;
+};
+
+} // namespace pelamira::test

@@ -1,0 +1,248 @@
+#include "thumbs/thumb_loader.h"
+
+#include "support/jpeg_fixtures.h"
+#include "support/manual_executor.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace pelamira::test {
+namespace {
+
+// A loader whose jobs run one by one when the test says so, over a folder of small photos.
+class ThumbLoaderTest : public ::testing::Test {
+protected:
+    ThumbLoaderTest()
+    {
+        makeLoader(ThumbCache::defaultBudget());
+        for (int i = 0; i < 12; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/p%02d.jpg", i);
+            paths.push_back(temp.path() + name);
+            writeSolidJpeg(paths.back(), 64, 48, { static_cast<std::uint8_t>(20 * i), 100, 200 });
+        }
+    }
+    void makeLoader(std::size_t budget)
+    {
+        auto executor = std::make_unique<ManualExecutor>();
+        run = executor.get();
+        loader = std::make_unique<ThumbLoader>(std::move(executor), budget);
+        QObject::connect(loader.get(), &ThumbLoader::pictureReady, loader.get(),
+            [this](const std::string& path, long long position, const QImage&, const QImage& stretched) {
+                events.push_back("ready " + std::to_string(position));
+                lastStretched = stretched.size();
+                (void)path;
+            });
+        QObject::connect(loader.get(), &ThumbLoader::pictureFailed, loader.get(),
+            [this](const std::string&, long long position, const std::string& message) {
+                events.push_back("failed " + std::to_string(position) + " " + message);
+            });
+        QObject::connect(
+            loader.get(), &ThumbLoader::shownDone, loader.get(), [this] { events.push_back("shown done"); });
+    }
+
+    // Photos [first, first + count) as wanted items of the tier.
+    std::vector<ThumbWant> items(int first, int count, int tier, QSize cell = QSize(40, 30)) const
+    {
+        std::vector<ThumbWant> result;
+        for (int i = first; i < first + count && i < static_cast<int>(paths.size()); ++i)
+            result.push_back({ paths[static_cast<std::size_t>(i)], i, tier, cell });
+        return result;
+    }
+    // Page of 3 starting at `start` shown, the next page ahead, then the previous one.
+    std::vector<ThumbWant> page(int start, QSize cell = QSize(40, 30)) const
+    {
+        auto all = items(start, 3, 0, cell);
+        for (const auto& item : items(start + 3, 3, 1, cell))
+            all.push_back(item);
+        if (start >= 3)
+            for (const auto& item : items(start - 3, 3, 2, cell))
+                all.push_back(item);
+        return all;
+    }
+    std::vector<std::string> queuedPositions() const
+    {
+        std::vector<std::string> result;
+        for (const auto& path : run->queue().paths())
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                if (paths[i] == path)
+                    result.push_back(std::to_string(i));
+        return result;
+    }
+    void runAll()
+    {
+        while (run->runNext())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    TempDir temp;
+    std::vector<std::string> paths;
+    ManualExecutor* run = nullptr;
+    std::unique_ptr<ThumbLoader> loader;
+    std::vector<std::string> events;
+    QSize lastStretched;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(ThumbLoaderTest, TheShownPageComesFirstInReadingOrderThenTheNextThenThePrevious)
+{
+    // Given out of order on purpose: the tiers decide, then the order within a tier.
+    std::vector<ThumbWant> wanted = items(0, 3, 2);
+    for (const auto& item : items(3, 3, 0))
+        wanted.push_back(item);
+    for (const auto& item : items(6, 3, 1))
+        wanted.push_back(item);
+    loader->want(1, wanted);
+    EXPECT_EQ(queuedPositions(), (Strings { "3", "4", "5", "6", "7", "8", "0", "1", "2" }));
+    EXPECT_EQ(loader->shownPending(), 3);
+
+    runAll();
+    EXPECT_EQ(events,
+        (Strings { "ready 3", "ready 4", "ready 5", "shown done", "ready 6", "ready 7", "ready 8", "ready 0",
+            "ready 1", "ready 2" }));
+    EXPECT_EQ(lastStretched, QSize(40, 30));
+    EXPECT_EQ(loader->decodeCount(), 9);
+    EXPECT_TRUE(loader->idle());
+    const ThumbEntry* entry = loader->find(paths[4]);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->picture.size(), QSize(16, 12));
+    EXPECT_EQ(entry->stretched.size(), QSize(40, 30));
+}
+
+TEST_F(ThumbLoaderTest, ChangingThePageCancelsWhatIsNoLongerWantedAndDropsLateResults)
+{
+    loader->want(1, page(0));
+    auto running = run->take(); // photo 0 is being decoded ...
+    ASSERT_TRUE(running);
+    loader->want(1, page(6)); // ... when the user moves two pages on
+    EXPECT_TRUE(running->cancelled->load());
+    EXPECT_EQ(queuedPositions(), (Strings { "6", "7", "8", "9", "10", "11", "3", "4", "5" }));
+
+    run->finish(*running);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(loader->find(paths[0]), nullptr);
+
+    // A job that was kept wanted keeps running and is not queued twice.
+    auto kept = run->take();
+    ASSERT_EQ(kept->path, paths[6]);
+    loader->want(1, page(6));
+    EXPECT_FALSE(kept->cancelled->load());
+    EXPECT_EQ(queuedPositions(), (Strings { "7", "8", "9", "10", "11", "3", "4", "5" }));
+    run->finish(*kept);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, Strings { "ready 6" });
+
+    // Another folder: everything of this one goes.
+    loader->want(2, { { temp.path() + "/elsewhere.jpg", 0, 0, QSize(40, 30) } });
+    EXPECT_EQ(run->queue().size(), 1u);
+}
+
+TEST_F(ThumbLoaderTest, PagingBackAndResizingDecodeNothingAlreadyDecoded)
+{
+    loader->want(1, page(0));
+    runAll();
+    loader->want(1, page(3));
+    runAll();
+    const long decoded = loader->decodeCount();
+    EXPECT_EQ(decoded, 9); // pages 0, 1 and 2; page 0 came back from the cache
+
+    loader->want(1, page(0));
+    EXPECT_EQ(run->queue().size(), 0u);
+    EXPECT_TRUE(loader->idle());
+
+    // A new cell size only stretches again, the shown page first.
+    events.clear();
+    loader->want(1, page(0, QSize(20, 20)));
+    EXPECT_EQ(queuedPositions(), (Strings { "0", "1", "2", "3", "4", "5" }));
+    runAll();
+    EXPECT_EQ(loader->decodeCount(), decoded);
+    EXPECT_EQ(loader->find(paths[1])->stretched.size(), QSize(20, 20));
+    EXPECT_EQ(events.size(), 7u); // six pictures and the shown page's end
+}
+
+TEST_F(ThumbLoaderTest, AFileChangedOnDiskIsDecodedAgain)
+{
+    loader->want(1, items(0, 2, 0));
+    runAll();
+    writeSolidJpeg(paths[1], 128, 48, { 0, 0, 0 });
+    loader->want(1, items(0, 2, 0));
+    EXPECT_EQ(queuedPositions(), Strings { "1" });
+    runAll();
+    EXPECT_EQ(loader->find(paths[1])->picture.size(), QSize(32, 12));
+}
+
+TEST_F(ThumbLoaderTest, ABrokenPhotoFailsOnceAndStaysKnown)
+{
+    writeBytes(paths[1], "not a jpeg");
+    std::remove(paths[2].c_str());
+    loader->want(1, items(0, 3, 0));
+    runAll();
+    EXPECT_EQ(events,
+        (Strings { "ready 0", "failed 1 Wrong image format",
+            "failed 2 File \"" + paths[2] + "\" does not exist", "shown done" }));
+    events.clear();
+    loader->want(1, items(0, 3, 0));
+    EXPECT_TRUE(loader->idle());
+    EXPECT_TRUE(loader->find(paths[1])->failed());
+
+    // A photo that is there again is read again.
+    writeSolidJpeg(paths[2], 8, 8, { 1, 2, 3 });
+    loader->want(1, items(0, 3, 0));
+    runAll();
+    EXPECT_EQ(events, (Strings { "ready 2", "shown done" }));
+}
+
+TEST_F(ThumbLoaderTest, APaintedCellThatWasNotAskedForIsAddedToTheShownPhotos)
+{
+    loader->want(1, items(0, 2, 0));
+    loader->wantAlso(1, { paths[5], 5, 0, QSize(40, 30) });
+    loader->wantAlso(1, { paths[5], 5, 0, QSize(40, 30) });
+    loader->wantAlso(7, { paths[6], 6, 0, QSize(40, 30) }); // from another list: ignored
+    EXPECT_EQ(queuedPositions(), (Strings { "0", "1", "5" }));
+    EXPECT_TRUE(loader->pending(paths[5]));
+    runAll();
+    EXPECT_FALSE(loader->pending(paths[5]));
+}
+
+TEST_F(ThumbLoaderTest, TheBudgetEvictsTheFarthestPageFirst)
+{
+    // Every photo costs the same; the budget holds three pages of three.
+    loader->want(1, items(0, 1, 0));
+    runAll();
+    const std::size_t each = loader->cache().bytes();
+    ASSERT_GT(each, 0u);
+    makeLoader(9 * each);
+
+    for (int start : { 0, 3, 6, 9 }) {
+        loader->want(1, items(start, 3, 0));
+        runAll();
+    }
+    EXPECT_EQ(loader->cache().size(), 9u);
+    // Shown: page 9; the farthest page (0) went.
+    EXPECT_EQ(loader->find(paths[0]), nullptr);
+    EXPECT_EQ(loader->find(paths[2]), nullptr);
+    EXPECT_NE(loader->find(paths[3]), nullptr);
+    EXPECT_NE(loader->find(paths[11]), nullptr);
+
+    // Back at page 0: page 9 is now the farthest and goes first.
+    loader->want(1, items(0, 3, 0));
+    runAll();
+    EXPECT_NE(loader->find(paths[0]), nullptr);
+    EXPECT_NE(loader->find(paths[3]), nullptr);
+    EXPECT_EQ(loader->find(paths[9]), nullptr);
+    EXPECT_LE(loader->cache().bytes(), loader->cache().budget());
+}
+
+} // namespace
+} // namespace pelamira::test
