@@ -6,9 +6,38 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProgressDialog>
+#include <QTimer>
+#include <QWindow>
+
+#include <limits>
 
 namespace pelamira {
+
+namespace {
+
+// Shows the box and returns once the window system has mapped it and it has been painted, or after
+// a second at most.
+void showPainted(QWidget& box)
+{
+    box.show();
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        const QWindow* window = box.windowHandle();
+        if ((window && window->isExposed()) || waited.elapsed() > 1000)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    box.repaint();
+}
+
+} // namespace
 
 void TForm1::BitBtn4Click()
 {
@@ -26,16 +55,22 @@ void TForm1::BitBtn4Click()
         request.categoryNames[n] = edits[n]->text().toStdString();
     request.now = localNow();
 
-    // The copy runs on this thread; the progress box keeps the window painted meanwhile.
+    // The copy runs on this thread; the progress box keeps the window painted meanwhile. The box is
+    // shown and painted before the first copy: a copy that stalls on a slow disk must not leave an
+    // empty box on the screen.
     QProgressDialog progress(QString::fromUtf8("正在複製照片…"), QString(), 0, 1, this);
     progress.setWindowTitle(QStringLiteral("pelamira"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setCancelButton(nullptr);
-    progress.setMinimumDuration(300);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(std::numeric_limits<int>::max());
     const CopyReport report = runCategoryCopy(request, [&progress](int done, int total) {
         progress.setMaximum(std::max(total, 1));
         progress.setLabelText(QString::fromUtf8("正在複製照片… %1 / %2").arg(done).arg(total));
         progress.setValue(done);
+        if (done == 0 && total > 0)
+            showPainted(progress);
         QApplication::processEvents();
     });
     progress.reset();

@@ -2,10 +2,13 @@
 
 #include <unicode/ucol.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace pelamira {
 
@@ -61,18 +64,37 @@ CollatorPtr openCollator()
     return collator;
 }
 
-CollatorPtr& collatorSlot()
+// Any thread may ask for the collator first, so it is made under a lock and published atomically.
+// A collator replaced for another locale stays open to the end: a thread may still be using it.
+struct Collators {
+    std::mutex mutex;
+    std::atomic<UCollator*> current { nullptr };
+    std::vector<CollatorPtr> opened;
+
+    UCollator* install(CollatorPtr collator)
+    {
+        UCollator* raw = collator.get();
+        opened.push_back(std::move(collator));
+        current.store(raw, std::memory_order_release);
+        return raw;
+    }
+};
+
+Collators& collators()
 {
-    static CollatorPtr collator;
-    return collator;
+    static Collators instance;
+    return instance;
 }
 
 UCollator* collator()
 {
-    auto& slot = collatorSlot();
-    if (!slot)
-        slot = openCollator();
-    return slot.get();
+    Collators& all = collators();
+    if (UCollator* ready = all.current.load(std::memory_order_acquire))
+        return ready;
+    std::lock_guard lock(all.mutex);
+    if (UCollator* ready = all.current.load(std::memory_order_relaxed))
+        return ready;
+    return all.install(openCollator());
 }
 
 // UTF-8 decoded to UTF-16 for the collator. Each ill-formed sequence (a maximal subpart, the
@@ -206,7 +228,9 @@ void Collation::sortKey(std::string_view text, std::string& key)
 
 void Collation::resetForLocale()
 {
-    collatorSlot() = openCollator();
+    Collators& all = collators();
+    std::lock_guard lock(all.mutex);
+    all.install(openCollator());
 }
 
 } // namespace pelamira

@@ -1,10 +1,14 @@
 #include "platform/files.h"
 #include "support/window_fixture.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 namespace pelamira::test {
@@ -52,6 +56,51 @@ TEST_F(CopyCommandTest, TickedPhotosOfEveryPageLandInTheirCategoryFolders)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 3u);
+}
+
+// Notes, at every paint of the progress box, how many photos have been copied by then.
+class ProgressPaints : public QObject {
+public:
+    explicit ProgressPaints(std::function<std::size_t()> copied)
+        : copied_(std::move(copied))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ProgressPaints() override { QCoreApplication::instance()->removeEventFilter(this); }
+    std::vector<std::size_t> copiedAtPaint;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<QProgressDialog*>(watched))
+            copiedAtPaint.push_back(copied_());
+        return false;
+    }
+
+private:
+    std::function<std::size_t()> copied_;
+};
+
+TEST_F(CopyCommandTest, TheProgressBoxIsPaintedBeforeTheFirstCopy)
+{
+    const std::string folder = makePhotoFolder("Many", 6, 40, 30);
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
+    TForm1& w = start();
+    for (int col = 0; col < 5; ++col) {
+        clickCell(col, 0);
+        clickBox(2);
+    }
+    ProgressPaints paints([this] {
+        std::size_t files = 0;
+        if (isDirectory(outputBase()))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(outputBase()))
+                files += entry.is_regular_file();
+        return files;
+    });
+    clickButton(w.BitBtn4);
+    ASSERT_FALSE(paints.copiedAtPaint.empty());
+    EXPECT_EQ(paints.copiedAtPaint.front(), 0u);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string> { "檔案分類拷貝完成" });
 }
 
 TEST_F(CopyCommandTest, NothingToCopyAndANameLeavingTheOutputFolderCreateNothing)

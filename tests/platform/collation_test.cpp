@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <optional>
 #include <random>
 #include <string>
@@ -183,6 +185,42 @@ TEST(CollationTest, SortKeyAgreesWithCompareOnRandomTexts)
             }
         }
     }
+}
+
+} // namespace
+} // namespace pelamira
+
+namespace pelamira {
+namespace {
+
+TEST(CollationTest, ThreadsThatUseItTogetherGetTheSameAnswers)
+{
+    // Several threads at once, also while the locale is switched underneath them: each answer is
+    // one of the two locales' own, and nothing crashes.
+    const std::vector<std::string> names
+        = { "Zebra.jpg", "apple.JPG", "北京.jpg", "b2.jpg", "B10.jpg", "ä.jpg" };
+    const auto answers = [&names] {
+        std::string result;
+        for (const auto& a : names)
+            for (const auto& b : names)
+                result += static_cast<char>('1' + sign(Collation::compare(a, b)));
+        return result;
+    };
+    LocaleEnvironment locale("zh_TW.UTF-8");
+    const std::string expected = answers();
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong { 0 };
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200; ++round)
+                if (answers() != expected)
+                    ++wrong;
+        });
+    for (int i = 0; i < 20; ++i)
+        Collation::resetForLocale();
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace
