@@ -35,12 +35,6 @@ double averageFileMiB(const std::vector<std::string>& paths)
     return total / static_cast<double>(paths.size()) / (1024.0 * 1024.0);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The thumbnail slots of one page: emptied before a run (as a page change does, outside the
 // paint), filled inside the timed part.
 void fillPage(ThumbReader& reader, const std::vector<std::string>& paths, std::vector<QImage>& thumbs)
@@ -123,27 +117,6 @@ std::string cpuFigures(const PageTimes& times)
     return text;
 }
 
-// Lets peakRssMiB() tell the peak of one phase rather than of the whole process so far.
-bool resetPeakRss()
-{
-    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
-    if (!file)
-        return false;
-    const bool ok = std::fputs("5", file) >= 0;
-    return std::fclose(file) == 0 && ok;
-}
-
-double currentRssMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return -1;
-}
-
 struct MemoryFigure {
     double pageMs;
     double peakMiB;
@@ -158,14 +131,14 @@ MemoryFigure measurePageMemory(ThumbReader& reader, const std::vector<std::strin
     // Heap left free by earlier phases would otherwise count in "before" and hide in the peak.
     ::malloc_trim(0);
     const double before = currentRssMiB();
-    peakWasReset = resetPeakRss() && peakWasReset;
+    peakWasReset = resetPeak() && peakWasReset;
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run) {
         std::fill(thumbs.begin(), thumbs.end(), QImage());
         times.push_back(timeMs([&] { fillPage(reader, paths, thumbs); }));
     }
     // All twenty pictures are still alive here, as in the slots of a shown page.
-    const double peak = peakRssMiB();
+    const double peak = highWaterRssMiB();
     return { median(times), peak, before, currentRssMiB() };
 }
 

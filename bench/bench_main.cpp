@@ -1,6 +1,10 @@
 // pelamira-bench: one sub-command per figure, "all" runs them all.
 #include "bench_util.h"
 
+#include "app/pelamira_application.h"
+
+#include <QCoreApplication>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -8,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <iostream>
 
 namespace pelamira::bench {
@@ -74,6 +80,56 @@ double peakRssMiB()
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double statusMiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stod(line.substr(prefix.size())) / 1024.0;
+    return -1;
+}
+
+double currentRssMiB()
+{
+    return statusMiB("VmRSS");
+}
+
+double highWaterRssMiB()
+{
+    return statusMiB("VmHWM");
+}
+
+bool resetPeak()
+{
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (!file)
+        return false;
+    const bool ok = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && ok;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "pelamira-bench";
+    static char* argv[] = { name, nullptr };
+    static std::unique_ptr<PelamiraApplication> app;
+    if (!QCoreApplication::instance()) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        app = std::make_unique<PelamiraApplication>(argc, argv);
+    }
 }
 
 } // namespace pelamira::bench

@@ -1,6 +1,7 @@
 // repaint: the main window's grid with a page of 5 x 4 photos: the first paint (decoding every
 // photo of the page), then repaints of the filled page, and the memory the filled page holds.
 #include "bench_util.h"
+#include "bench_window.h"
 #include "photo_maker.h"
 
 #include "app/pelamira_application.h"
@@ -17,29 +18,6 @@
 namespace pelamira::bench {
 namespace {
 
-class SilentDialogs : public Dialogs {
-public:
-    std::optional<std::string> chooseFolder(const std::string&) override { return std::nullopt; }
-    void showMessage(const std::string& text) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    void openInFileManager(const std::string&) override { }
-};
-
-// The window needs an application object; the benchmark program makes one the first time.
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "pelamira-bench";
-    static char* argv[] = { name, nullptr };
-    static std::unique_ptr<PelamiraApplication> app;
-    if (!QCoreApplication::instance()) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<PelamiraApplication>(argc, argv);
-    }
-}
-
 struct PageFigures {
     double fillMs;
     double repaintMs;
@@ -49,26 +27,17 @@ struct PageFigures {
 // Opens a window whose grid measures 1600 x 1000 on the photos' folder at 5 x 4.
 PageFigures measurePage(const std::string& scratch, const std::string& folder)
 {
-    const std::string bin = scratch + "/bin-" + std::to_string(std::rand());
-    makePath(bin);
-    std::ofstream(bin + "/pelamira.ini")
-        << "[PARAMETER]\r\nLastOpenPath=" << folder << "\r\nSpinEdit1_Value=5\r\nSpinEdit2_Value=4\r\n";
     SilentDialogs dialogs;
-    TForm1 form(dialogs, bin + "/pelamira");
-    form.resize(1600, 1000 + 50 + 80);
+    auto form = makeWindow(dialogs, scratch, folder, 5, 4, 1600, 1000);
     PageFigures figures {};
-    // The first activation opens the folder and paints the page: every photo is decoded here.
+    // From the first activation (which opens the folder) until every cell shows its picture.
     figures.fillMs = timeMs([&form] {
-        form.show();
-        form.FormActivate();
-        while (form.thumbLoader().shownPending() > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::processEvents();
+        form->FormActivate();
+        waitPageShown(*form);
     });
-    form.DrawGrid1->repaint(); // the first plain repaint scales the pictures to their cells
-    figures.repaintMs = medianMs(21, [&form] { form.DrawGrid1->repaint(); });
+    figures.repaintMs = medianMs(21, [&form] { form->DrawGrid1->repaint(); });
     figures.peakMiB = peakRssMiB();
-    form.hide();
+    form->hide();
     return figures;
 }
 

@@ -41,5 +41,17 @@ private:
 
 // Peak resident set size of this process, in MiB.
 double peakRssMiB();
+// The resident set now, and its high-water mark since the last resetPeak(), in MiB (from
+// /proc/self/status; -1 when unknown).
+double currentRssMiB();
+double highWaterRssMiB();
+// Starts a new high-water mark; false when the kernel does not allow it.
+bool resetPeak();
+// Median of the values (the upper one of the middle two for an even count).
+double median(std::vector<double> values);
+
+// The window and the loader need an application object; made the first time (offscreen unless
+// QT_QPA_PLATFORM says otherwise).
+void ensureApplication();
 
 } // namespace pelamira::bench

@@ -19,6 +19,8 @@ public:
     virtual void start(JobQueue& queue, Deliver deliver) = 0;
     // Returns when no job runs any more; the queue has been closed by then.
     virtual void stop() = 0;
+    // How many jobs may run at once.
+    virtual int threadCount() const = 0;
 };
 
 // One thread per core (or as many as asked), each with its own decoder. The threads run at a
@@ -29,7 +31,7 @@ public:
     ~ThreadPoolExecutor() override;
     void start(JobQueue& queue, Deliver deliver) override;
     void stop() override;
-    int threadCount() const { return threadCount_; }
+    int threadCount() const override { return threadCount_; }
 
 private:
     int threadCount_;

@@ -40,6 +40,13 @@ std::size_t ThumbCache::defaultBudget()
     return std::min(kMaxBudget, quarter);
 }
 
+std::size_t ThumbCache::pictureBudget(std::size_t budget, int threads)
+{
+    constexpr std::size_t kPerDecoder = std::size_t(64) << 20;
+    const std::size_t reserve = static_cast<std::size_t>(std::max(threads, 0)) * kPerDecoder;
+    return std::max(budget / 2, budget > reserve ? budget - reserve : 0);
+}
+
 const ThumbEntry* ThumbCache::find(const std::string& path) const
 {
     const auto it = entries_.find(path);

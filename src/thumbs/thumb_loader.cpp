@@ -10,7 +10,7 @@ namespace pelamira {
 ThumbLoader::ThumbLoader(std::unique_ptr<DecodeExecutor> executor, std::size_t budgetBytes, QObject* parent)
     : QObject(parent)
     , executor_(std::move(executor))
-    , cache_(budgetBytes)
+    , cache_(ThumbCache::pictureBudget(budgetBytes, executor_->threadCount()))
 {
     // Outcomes come from the decoding threads; they are handled on this object's thread.
     executor_->start(queue_, [this](DecodeOutcome outcome) {

@@ -28,6 +28,8 @@ struct ThumbWant {
 // executor's threads, the shown ones first in the order given, and reports each picture or failure
 // with a queued signal on the thread the loader lives on. Work that is no longer wanted is taken
 // out of the queue, stopped where possible, and its late results are dropped.
+//
+// The budget covers the cached pictures and the decoders' own memory together.
 class ThumbLoader : public QObject {
     Q_OBJECT
 public:

@@ -19,6 +19,8 @@ public:
         deliver_ = std::move(deliver);
     }
     void stop() override { }
+    // Its one decoder works on the test's thread and holds nothing between jobs worth reserving.
+    int threadCount() const override { return 0; }
 
     JobQueue& queue() { return *queue_; }
     std::optional<DecodeJob> take() { return queue_->take(false); }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/tform1.h"
+#include "platform/dialogs.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace pelamira::bench {
+
+// Dialogs that answer nothing and print any message, for windows driven by a benchmark.
+class SilentDialogs : public Dialogs {
+public:
+    std::optional<std::string> chooseFolder(const std::string&) override { return std::nullopt; }
+    void showMessage(const std::string& text) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+    void openInFileManager(const std::string&) override { }
+};
+
+// A main window "installed" in a fresh folder below `scratch`, set to open `folder` at
+// columns x rows with a grid of gridWidth x gridHeight, shown but not yet activated.
+std::unique_ptr<TForm1> makeWindow(Dialogs& dialogs, const std::string& scratch, const std::string& folder,
+    int columns, int rows, int gridWidth, int gridHeight);
+
+// Runs the event loop until the window's loader has nothing left to do.
+void waitIdle(TForm1& form);
+// Whether every cell of the shown page that has a photo holds its picture stretched to the cell
+// (or its failure).
+bool pageShown(TForm1& form);
+// Runs the event loop until every cell of the shown page that has a photo holds its picture
+// stretched to the cell (or its failure), and the paints that follow have run.
+void waitPageShown(TForm1& form);
+
+} // namespace pelamira::bench
