@@ -1,3 +1,4 @@
+#include "support/manual_executor.h"
 #include "support/window_fixture.h"
 
 #include <QLabel>
@@ -129,6 +130,27 @@ TEST_F(PagingTest, APageDecodedAheadIsDrawnAtOnceAndPagingBackDecodesNothing)
     waitForThumbnails();
     EXPECT_EQ(w.thumbLoader().decodeCount(), 13);
     EXPECT_FALSE(w.ThumbSlots[5].stretched.isNull());
+}
+
+TEST_F(PagingTest, PagingNeverWaitsForPicturesSoEachClickMovesOnePage)
+{
+    // Nothing is decoded while the user clicks on: every click still moves exactly one page and
+    // the label and captions follow at once.
+    auto manual = std::make_unique<ManualExecutor>();
+    ManualExecutor& run = *manual;
+    executor = std::move(manual);
+    TForm1& w = open(20);
+    next();
+    next();
+    EXPECT_EQ(w.PageStart, 12);
+    EXPECT_EQ(label(), "頁次 3 / 4");
+    EXPECT_EQ(w.cellCaption(0, 0), "0012_IMG_0012.JPG");
+    // Only the page now shown (and its neighbours) is wanted: the first page's work was dropped.
+    const auto queued = run.queue().paths();
+    ASSERT_FALSE(queued.empty());
+    EXPECT_NE(queued.front().find("IMG_0012"), std::string::npos);
+    for (const auto& path : queued)
+        EXPECT_EQ(path.find("IMG_0000"), std::string::npos) << path;
 }
 
 } // namespace
