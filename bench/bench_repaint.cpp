@@ -21,6 +21,7 @@ class SilentDialogs : public Dialogs {
 public:
     std::optional<std::string> chooseFolder(const std::string&) override { return std::nullopt; }
     void showMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    bool askYesNo(const std::string&) override { return false; }
     void openInFileManager(const std::string&) override {}
 };
 
