@@ -20,7 +20,10 @@ void TForm1::FormClose()
     // A settings file that cannot be written must not keep the window open or cost the ticks:
     // the failure is shown and closing goes on.
     try {
-        SettingsIni->writeString(kSection, "LastOpenPath", SourceDir);
+        // A line break would end the value early and put the rest into the file as lines of
+        // their own: such a folder is not remembered, and the settings keep the one before.
+        if (SourceDir.find_first_of("\r\n") == std::string::npos)
+            SettingsIni->writeString(kSection, "LastOpenPath", SourceDir);
         SettingsIni->writeInteger(kSection, "SpinEdit1_Value", SpinEdit1->value());
         SettingsIni->writeInteger(kSection, "SpinEdit2_Value", SpinEdit2->value());
     } catch (const AppError& error) {

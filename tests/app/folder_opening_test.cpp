@@ -237,6 +237,24 @@ TEST_F(FolderOpeningTest, ClosingWritesSettingsAndTheSelectionOnlyWhereItBelongs
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(FolderOpeningTest, AFolderPathWithALineBreakIsNotWrittenIntoTheSettings)
+{
+    const std::string before = makePhotoFolder("before", 1);
+    for (const char* name : { "two\nlines", "carriage\rreturn", "both\r\nbreaks" }) {
+        SCOPED_TRACE(name);
+        const std::string odd = makePhotoFolder(name, 2);
+        remember(before, 4, 3);
+        start();
+        chooseFolder(odd);
+        ASSERT_EQ(form().SourceDir, odd);
+        closeWindow();
+        // The settings keep the folder before; the counts are written as ever.
+        EXPECT_EQ(readBytes(settingsPath()),
+            "[PARAMETER]\r\nLastOpenPath=" + before + "\r\nSpinEdit1_Value=4\r\nSpinEdit2_Value=3\r\n");
+        EXPECT_TRUE(isFile(odd + "/SELECT.TXT"));
+    }
+}
+
 TEST_F(FolderOpeningTest, AnUnwritableSettingsFileIsShownAndClosingStillSavesTheSelection)
 {
     const std::string folder = makePhotoFolder("kept", 3);
