@@ -22,6 +22,7 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent
     , programPath_(programPath)
 {
     buildLayout();
+    keepSelection();
     FormCreate();
 }
 

@@ -31,24 +31,16 @@ void TForm1::FormClose()
     }
 
     // A list left over from a failed change of folder belongs to another folder: save it nowhere.
-    if (isDirectory(SourceDir) && SelectList.count() > 0 && SelectList.folder() == SourceDir) {
-        try {
-            writeCategoryNames(SelectList);
-            SelectList.saveToFile(SourceDir + kPathSeparator + "SELECT.TXT");
-        } catch (const AppError& error) {
-            ShowAppException(error);
-        }
+    // Work whose folder was renamed or removed meanwhile goes to a recovery copy.
+    saveSchedule_->cancel();
+    if (SelectList.count() > 0 && SelectList.folder() == SourceDir) {
+        writeCategoryNames(SelectList);
+        if (isDirectory(SourceDir) || keeper_->hasUnsavedWork(SelectList))
+            saveSelection(PhotoList, "關閉視窗後，這些勾選和分類名稱將會遺失。");
     }
 
     ClearThumbnails();
     ThumbImage = QImage();
-}
-
-void TForm1::writeCategoryNames(pelamira::SelectList& list) const
-{
-    const auto edits = categoryEdits();
-    for (int n = 1; n <= 6; ++n)
-        list.setValue(categoryNameKey(n), edits[static_cast<std::size_t>(n - 1)]->text().toStdString());
 }
 
 } // namespace pelamira

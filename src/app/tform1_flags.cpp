@@ -44,6 +44,7 @@ void TForm1::storeBox(int category)
     CategoryFlags flags = CategoryFlags::of(SelectList, index);
     flags.set(category, box->isChecked());
     flags.storeTo(SelectList, index);
+    selectionChanged();
 }
 
 void TForm1::CheckBox1Click()

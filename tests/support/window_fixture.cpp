@@ -8,19 +8,39 @@
 
 namespace pelamira::test {
 
-WindowTest::WindowTest()
+namespace {
+
+std::optional<std::string> environment(const char* name)
 {
-    if (const char* home = std::getenv("HOME"))
-        oldHome_ = home;
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void restore(const char* name, const std::optional<std::string>& value)
+{
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
+}
+
+} // namespace
+
+WindowTest::WindowTest()
+    : oldHome_(environment("HOME"))
+    , oldStateHome_(environment("XDG_STATE_HOME"))
+{
     makeDir(temp.file("bin"));
     makeDir(temp.file("home"));
     ::setenv("HOME", temp.file("home").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", temp.file("state").c_str(), 1);
 }
 
 WindowTest::~WindowTest()
 {
     form_.reset();
-    ::setenv("HOME", oldHome_.c_str(), 1);
+    restore("HOME", oldHome_);
+    restore("XDG_STATE_HOME", oldStateHome_);
 }
 
 void WindowTest::writeSettings(const std::vector<std::string>& lines)
@@ -39,7 +59,7 @@ std::string WindowTest::makePhotoFolder(const std::string& name, int count, int 
         char file[32];
         std::snprintf(file, sizeof file, "/IMG_%04d.JPG", i);
         const auto shade = static_cast<std::uint8_t>(40 + (i * 37) % 200);
-        writeSolidJpeg(folder + file, width, height, {shade, static_cast<std::uint8_t>(255 - shade), 90});
+        writeSolidJpeg(folder + file, width, height, { shade, static_cast<std::uint8_t>(255 - shade), 90 });
     }
     return folder;
 }
@@ -47,6 +67,9 @@ std::string WindowTest::makePhotoFolder(const std::string& name, int count, int 
 TForm1& WindowTest::start()
 {
     form_ = std::make_unique<TForm1>(dialogs, programPath());
+    auto clock = std::make_unique<ManualTimer>();
+    saveClock_ = clock.get();
+    form_->setSaveTimer(std::move(clock));
     form_->show();
     form_->FormActivate();
     QCoreApplication::processEvents();
@@ -57,6 +80,7 @@ void WindowTest::closeWindow()
 {
     form_->close();
     form_.reset();
+    saveClock_ = nullptr;
 }
 
 void WindowTest::chooseFolder(const std::optional<std::string>& folder)
