@@ -2,11 +2,31 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QUrl>
 
 namespace pelamira {
+
+namespace {
+
+// Plain text in a box wide enough that a window manager's title bar shows the title whole. The
+// width goes into the box's layout, not onto its label: a label with a minimum width of its own
+// makes the box size itself by that width alone and cut off longer lines instead of wrapping them.
+void prepareBox(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = 18 * QFontInfo(box.font()).pixelSize();
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+            0, 1, grid->columnCount());
+    }
+}
+
+} // namespace
 
 std::optional<std::string> QtDialogs::chooseFolder(const std::string& initialFolder)
 {
@@ -21,9 +41,7 @@ void QtDialogs::showMessage(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("pelamira"), QString::fromStdString(text),
         QMessageBox::Ok, owner_);
-    box.setTextFormat(Qt::PlainText);
-    // Wide enough that a window manager's title bar shows the title whole.
-    box.setStyleSheet(QStringLiteral("QLabel { min-width: 18em; }"));
+    prepareBox(box);
     box.exec();
 }
 
@@ -31,12 +49,11 @@ bool QtDialogs::askYesNo(const std::string& question)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("pelamira"), QString::fromStdString(question),
         QMessageBox::Yes | QMessageBox::No, owner_);
-    box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText(QString::fromUtf8("是"));
     box.button(QMessageBox::No)->setText(QString::fromUtf8("否"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
-    box.setStyleSheet(QStringLiteral("QLabel { min-width: 18em; }"));
+    prepareBox(box);
     return box.exec() == QMessageBox::Yes;
 }
 
