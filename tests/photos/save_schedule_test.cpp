@@ -53,8 +53,9 @@ TEST_F(SaveScheduleTest, EveryChangeIsSavedWithinASecondAndNoSaveComesWithoutOne
             EXPECT_LE(saves.back() - lastChange, 1000);
             unsaved = false;
         }
-        if (unsaved)
+        if (unsaved) {
             EXPECT_LT(timer.nowMs() - lastChange, 1000) << "a change not saved a second later";
+        }
     }
     EXPECT_GT(saves.size(), 100u);
 }

@@ -75,7 +75,7 @@ TEST(TickRemapTest, TheMessageCountsTheMatchedAndNamesTheFirstGoneOnes)
     EXPECT_NE(remap.message().find("7 張照片重新對應"), std::string::npos) << remap.message();
 
     for (int i = 0; i < 12; ++i)
-        remap.goneTicked.push_back("G" + std::to_string(i) + ".JPG");
+        remap.goneTicked.push_back(std::string("G").append(std::to_string(i)).append(".JPG"));
     const std::string text = remap.message();
     EXPECT_NE(text.find("以下 12 張有勾選的照片已不在資料夾中"), std::string::npos) << text;
     EXPECT_NE(text.find("\nG9.JPG"), std::string::npos);
