@@ -17,6 +17,7 @@ public:
     {
         std::fprintf(stderr, "message: %s\n", text.c_str());
     }
+    bool askYesNo(const std::string&) override { return false; }
     void openInFileManager(const std::string&) override { }
 };
 

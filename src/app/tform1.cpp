@@ -24,6 +24,7 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent
     , executor_(std::move(executor))
 {
     buildLayout();
+    keepSelection();
     FormCreate();
 }
 

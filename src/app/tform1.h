@@ -2,9 +2,13 @@
 
 #include "app/ini_file.h"
 #include "grid/draw_grid.h"
+#include "photos/category_names.h"
 #include "photos/page.h"
+#include "photos/save_schedule.h"
 #include "photos/select_list.h"
+#include "photos/selection_keeper.h"
 #include "platform/dialogs.h"
+#include "platform/timer.h"
 #include "thumbs/thumb_loader.h"
 
 #include <QImage>
@@ -127,6 +131,11 @@ public:
     // The caption of cell (col, row): the photo key, then "_" and the file name when a photo is there.
     std::string cellCaption(int col, int row) const;
 
+    // The clock and timer that time the saves after changes (tests give a manual one).
+    void setSaveTimer(std::unique_ptr<Timer> timer);
+    // The state folder's records and recovery copies of the selections.
+    const StateStore& stateStore() const { return keeper_->store(); }
+
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -141,11 +150,18 @@ private:
     void placeRightAnchored();
     // Runs the steps of opening the folder in SourceDir, from loading its selection file on.
     void openSelectionAndShowFolder();
-    // Stores the six edit texts under the name keys of the list.
+    // Stores the six names under the name keys of the list: the edit texts, or a loaded name's own
+    // bytes while its edit still shows it unchanged.
     void writeCategoryNames(pelamira::SelectList& list) const;
-    // True when the selection list holds work for folder that is not yet on disk.
-    bool selectionDiffersFromOpened() const;
     void storeBox(int category);
+    // Saving the selection as it is made.
+    void keepSelection();
+    void selectionChanged();
+    void saveSelectionNow();
+    // Saves the list into its folder (or a recovery copy) and shows what the user must hear: trouble
+    // once while it lasts, and, with `ifLost`, every time the work could be kept nowhere. False in
+    // that case.
+    bool saveSelection(const std::vector<std::string>& photos, const char* ifLost);
     void movePage(QPushButton* button, int direction);
     // Tells the loader which pictures the page needs now, and which pages ahead.
     void requestThumbnails();
@@ -164,8 +180,6 @@ private:
 
     Dialogs& dialogs_;
     std::string programPath_;
-    // The lines of the selection list right after the folder was opened, names included.
-    std::vector<std::string> openedSelection_;
     bool firstShowDone_ = false;
     bool folderShown_ = false;
 
@@ -183,6 +197,11 @@ private:
     std::vector<Failure> pendingFailures_;
     bool reportScheduled_ = false;
     bool reporting_ = false;
+
+    std::unique_ptr<SelectionKeeper> keeper_;
+    CategoryNames names_;
+    std::unique_ptr<Timer> saveTimer_;
+    std::unique_ptr<SaveSchedule> saveSchedule_;
 };
 
 } // namespace pelamira

@@ -20,7 +20,10 @@ void TForm1::FormClose()
     // A settings file that cannot be written must not keep the window open or cost the ticks:
     // the failure is shown and closing goes on.
     try {
-        SettingsIni->writeString(kSection, "LastOpenPath", SourceDir);
+        // A line break would end the value early and put the rest into the file as lines of
+        // their own: such a folder is not remembered, and the settings keep the one before.
+        if (SourceDir.find_first_of("\r\n") == std::string::npos)
+            SettingsIni->writeString(kSection, "LastOpenPath", SourceDir);
         SettingsIni->writeInteger(kSection, "SpinEdit1_Value", SpinEdit1->value());
         SettingsIni->writeInteger(kSection, "SpinEdit2_Value", SpinEdit2->value());
     } catch (const AppError& error) {
@@ -28,26 +31,18 @@ void TForm1::FormClose()
     }
 
     // A list left over from a failed change of folder belongs to another folder: save it nowhere.
-    if (isDirectory(SourceDir) && SelectList.count() > 0 && SelectList.folder() == SourceDir) {
-        try {
-            writeCategoryNames(SelectList);
-            SelectList.saveToFile(SourceDir + kPathSeparator + "SELECT.TXT");
-        } catch (const AppError& error) {
-            ShowAppException(error);
-        }
+    // Work whose folder was renamed or removed meanwhile goes to a recovery copy.
+    saveSchedule_->cancel();
+    if (SelectList.count() > 0 && SelectList.folder() == SourceDir) {
+        writeCategoryNames(SelectList);
+        if (isDirectory(SourceDir) || keeper_->hasUnsavedWork(SelectList))
+            saveSelection(PhotoList, "關閉視窗後，這些勾選和分類名稱將會遺失。");
     }
 
     // Nothing more to decode: the pictures and the work on them go.
     thumbLoader_->want(photoListId_, {});
     for (auto& slot : ThumbSlots)
         slot = ThumbSlot {};
-}
-
-void TForm1::writeCategoryNames(pelamira::SelectList& list) const
-{
-    const auto edits = categoryEdits();
-    for (int n = 1; n <= 6; ++n)
-        list.setValue(categoryNameKey(n), edits[static_cast<std::size_t>(n - 1)]->text().toStdString());
 }
 
 } // namespace pelamira

@@ -4,6 +4,7 @@
 #include "photos/page.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 
 namespace pelamira {
 
@@ -32,9 +33,18 @@ void TForm1::DrawGrid1Click()
 void TForm1::storeBox(int category)
 {
     const int index = currentPhotoIndex();
+    QCheckBox* box = categoryBoxes()[static_cast<std::size_t>(category - 1)];
+    if (index < 0 || index > static_cast<int>(PhotoList.size()) - 1) {
+        // A tick under a cell without a photo would be inherited by whichever photo comes to
+        // stand at that index later: the box goes back and nothing is stored.
+        const QSignalBlocker quiet(box);
+        box->setChecked(!box->isChecked());
+        return;
+    }
     CategoryFlags flags = CategoryFlags::of(SelectList, index);
-    flags.set(category, categoryBoxes()[static_cast<std::size_t>(category - 1)]->isChecked());
+    flags.set(category, box->isChecked());
     flags.storeTo(SelectList, index);
+    selectionChanged();
 }
 
 void TForm1::CheckBox1Click()

@@ -59,42 +59,44 @@ void TForm1::BitBtn1Click()
     const auto chosen = dialogs_.chooseFolder(folderPart(SourceDir));
     if (!chosen)
         return;
+    const std::vector<std::string> oldPhotos = PhotoList;
     SourceDir = *chosen;
     LoadJpgList(SourceDir + kPathSeparator + kPhotoMask, PhotoList);
 
     // The folder being left keeps its work: saved when it has a selection file, and also when its
     // names or ticks changed since it was opened. A list that belongs to another folder (after a
-    // failed load or save) is saved nowhere.
-    if (SelectList.folder() == oldFolder && !oldFolder.empty()) {
-        const std::string oldFile = selectFileOf(oldFolder);
-        if (isFile(oldFile) || (isDirectory(oldFolder) && selectionDiffersFromOpened())) {
-            writeCategoryNames(SelectList);
-            SelectList.saveToFile(oldFile);
+    // failed load) is saved nowhere. When neither the folder nor the state folder takes the work,
+    // the window stays with the old folder rather than drop it.
+    saveSchedule_->cancel();
+    if (SelectList.folder() == oldFolder && !oldFolder.empty() && SelectList.count() > 0) {
+        writeCategoryNames(SelectList);
+        if (isFile(selectFileOf(oldFolder)) || keeper_->hasUnsavedWork(SelectList)) {
+            if (!saveSelection(oldPhotos, "視窗仍停留在原來的資料夾。")) {
+                SourceDir = oldFolder;
+                PhotoList = oldPhotos;
+                return;
+            }
         }
     }
     openSelectionAndShowFolder();
 }
 
-bool TForm1::selectionDiffersFromOpened() const
-{
-    pelamira::SelectList current = SelectList;
-    writeCategoryNames(current);
-    return current.lines() != openedSelection_;
-}
-
 void TForm1::openSelectionAndShowFolder()
 {
     const auto edits = categoryEdits();
-    const std::string selectFile = selectFileOf(SourceDir);
-    if (isFile(selectFile)) {
-        SelectList.loadFromFile(selectFile);
-        SelectList.setFolder(SourceDir);
-        for (int n = 1; n <= 6; ++n)
-            edits[static_cast<std::size_t>(n - 1)]->setText(
-                QString::fromStdString(SelectList.value(categoryNameKey(n))));
+    const SelectionKeeper::Opened opened = keeper_->load(SourceDir, PhotoList, SelectList,
+        [this](const std::string& question) { return dialogs_.askYesNo(question); });
+    if (opened.fromFile) {
+        // A name in bytes that the edit cannot hold as they are is shown as well as it can be, and
+        // keeps its bytes until the user changes it.
+        for (int n = 1; n <= 6; ++n) {
+            QLineEdit* edit = edits[static_cast<std::size_t>(n - 1)];
+            std::string stored = SelectList.value(categoryNameKey(n));
+            edit->setText(QString::fromStdString(CategoryNames::shownText(stored)));
+            names_.loaded(n, std::move(stored), edit->text().toStdString());
+        }
     } else {
-        SelectList.clear();
-        SelectList.setFolder(SourceDir);
+        names_.clear();
         for (int n = 0; n < 6; ++n)
             edits[static_cast<std::size_t>(n)]->setText(QString::fromUtf8(kDefaultNames[n]));
     }
@@ -110,7 +112,13 @@ void TForm1::openSelectionAndShowFolder()
     DrawGrid1->setFocus();
     DrawGrid1Click();
     // Boxes left ticked from the previous folder may have stored zeros just now: that is not work.
-    openedSelection_ = SelectList.lines();
+    keeper_->opened(SelectList);
+    saveSchedule_->cancel();
+    // Ticks that moved with their photos, or a recovery copy taken back, belong in the folder now.
+    if (opened.mustSave)
+        saveSelection(PhotoList, nullptr);
+    if (!opened.message.empty())
+        dialogs_.showMessage(opened.message);
 }
 
 } // namespace pelamira

@@ -11,9 +11,6 @@
 
 namespace pelamira {
 
-namespace {
-
-// The name of a line is the text before its first "="; a line without one has none.
 std::optional<std::string_view> lineName(std::string_view line)
 {
     const auto at = line.find('=');
@@ -22,8 +19,7 @@ std::optional<std::string_view> lineName(std::string_view line)
     return line.substr(0, at);
 }
 
-// CR LF, a lone CR and a lone LF all end a line; a break at the very end adds no empty line.
-std::vector<std::string> splitLines(const std::string& text)
+std::vector<std::string> selectFileLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -41,7 +37,17 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-} // namespace
+std::string selectFileBytes(const std::vector<std::string>& lines)
+{
+    std::size_t size = 0;
+    for (const auto& line : lines)
+        size += line.size() + 2;
+    std::string bytes;
+    bytes.reserve(size);
+    for (const auto& line : lines)
+        bytes.append(line).append("\r\n");
+    return bytes;
+}
 
 namespace {
 
@@ -203,19 +209,12 @@ void SelectList::setLines(std::vector<std::string> lines)
 void SelectList::loadFromFile(const std::string& path)
 {
     // Read and split before anything changes, so that a failed load keeps the list.
-    setLines(splitLines(readWholeFile(path)));
+    setLines(selectFileLines(readWholeFile(path)));
 }
 
 void SelectList::saveToFile(const std::string& path) const
 {
-    std::size_t size = 0;
-    for (const auto& line : lines_)
-        size += line.size() + 2;
-    std::string bytes;
-    bytes.reserve(size);
-    for (const auto& line : lines_)
-        bytes.append(line).append("\r\n");
-    writeFileAtomic(path, bytes);
+    writeFileAtomic(path, selectFileBytes(lines_));
 }
 
 std::string photoKey(int index)
@@ -223,6 +222,21 @@ std::string photoKey(int index)
     char text[16];
     std::snprintf(text, sizeof text, "%04d", index);
     return text;
+}
+
+std::optional<int> photoKeyIndex(std::string_view name)
+{
+    if (name.size() < 4 || name.size() > 10 || (name.size() > 4 && name[0] == '0'))
+        return std::nullopt;
+    long long index = 0;
+    for (const char c : name) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        index = index * 10 + (c - '0');
+    }
+    if (index > 0x7FFFFFFF)
+        return std::nullopt;
+    return static_cast<int>(index);
 }
 
 std::string categoryNameKey(int category)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,20 @@ private:
 
 // "0000" format: at least four digits, never cut (7 -> "0007", 12345 -> "12345").
 std::string photoKey(int index);
+
+// The photo index whose key is exactly this name ("0007" -> 7); nullopt for any other name
+// ("7", "00007", " 0007").
+std::optional<int> photoKeyIndex(std::string_view name);
+
+// The name of a line: the text before its first "="; nullopt for a line without one.
+std::optional<std::string_view> lineName(std::string_view line);
+
+// The bytes of a selection file holding the lines: each line followed by CR LF.
+std::string selectFileBytes(const std::vector<std::string>& lines);
+
+// The lines of a selection file's bytes: CR LF, a lone CR and a lone LF each end a line; a break
+// at the very end adds no empty line.
+std::vector<std::string> selectFileLines(const std::string& bytes);
 
 // The key of category n's name (1 ... 6): "SELECT_01_NAME" ... "SELECT_06_NAME".
 std::string categoryNameKey(int category);

@@ -14,6 +14,8 @@ public:
     virtual std::optional<std::string> chooseFolder(const std::string& initialFolder) = 0;
     // Modal box with the text and one OK button, no icon, titled "pelamira"; returns when closed.
     virtual void showMessage(const std::string& text) = 0;
+    // Modal box with the question and the buttons Yes and No, titled "pelamira"; true for Yes.
+    virtual bool askYesNo(const std::string& question) = 0;
     // Opens the folder in the file manager; the outcome is not looked at.
     virtual void openInFileManager(const std::string& folder) = 0;
 };

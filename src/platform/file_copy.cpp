@@ -21,6 +21,7 @@ const char kSourceNotAFile[] = "來源不是一般檔案";
 const char kCannotCreateDestination[] = "無法建立目的檔";
 const char kDestinationNotAFile[] = "目的位置不是一般檔案";
 const char kSameFile[] = "目的檔就是來源檔本身";
+const char kDestinationIsLink[] = "目的檔是符號連結，不會寫入";
 const char kCopyStopped[] = "複製中途失敗";
 
 bool fail(std::string* reason, const char* what, int error)
@@ -54,8 +55,7 @@ enum class Step { Done, Refused, Failed };
 // files that do hold bytes. The next method then looks again, and read() has the last word.
 // Runs one kernel copy call (copy_file_range or sendfile, each moving up to kChunk bytes) until
 // the end of the source.
-template <typename KernelCopy>
-Step copyWithKernel(int* error, KernelCopy copyChunk)
+template <typename KernelCopy> Step copyWithKernel(int* error, KernelCopy copyChunk)
 {
     bool copied = false;
     for (;;) {
@@ -107,6 +107,11 @@ Step copyWithReadWrite(int in, int out, int* error)
 
 bool copyFile(const std::string& source, const std::string& destination, std::string* reason)
 {
+    return copyFileAt(source, AT_FDCWD, destination, reason);
+}
+
+bool copyFileAt(const std::string& source, int folderFd, const std::string& name, std::string* reason)
+{
     // O_NONBLOCK keeps a FIFO in either place from hanging the open; regular files ignore it.
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0)
@@ -117,16 +122,22 @@ bool copyFile(const std::string& source, const std::string& destination, std::st
     if (!S_ISREG(sourceStat.st_mode))
         return fail(reason, kSourceNotAFile, S_ISDIR(sourceStat.st_mode) ? EISDIR : 0);
 
-    // Emptying the destination would empty the source as well.
+    // A link at the destination would carry the copy to wherever it points.
     struct stat destinationStat { };
-    if (::stat(destination.c_str(), &destinationStat) == 0 && destinationStat.st_dev == sourceStat.st_dev
-        && destinationStat.st_ino == sourceStat.st_ino)
+    if (::fstatat(folderFd, name.c_str(), &destinationStat, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISLNK(destinationStat.st_mode))
+        return fail(reason, kDestinationIsLink, 0);
+    // Emptying the destination would empty the source as well.
+    if (::fstatat(folderFd, name.c_str(), &destinationStat, 0) == 0
+        && destinationStat.st_dev == sourceStat.st_dev && destinationStat.st_ino == sourceStat.st_ino)
         return fail(reason, kSameFile, 0);
 
-    FileDescriptor out(
-        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
+    // O_NOFOLLOW also catches a link planted between the look above and this open.
+    FileDescriptor out(::openat(
+        folderFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666));
     if (out.get() < 0)
-        return fail(reason, kCannotCreateDestination, errno);
+        return errno == ELOOP ? fail(reason, kDestinationIsLink, 0)
+                              : fail(reason, kCannotCreateDestination, errno);
     if (::fstat(out.get(), &destinationStat) != 0 || !S_ISREG(destinationStat.st_mode))
         // Not a file this call made or emptied: leave it where it is.
         return fail(reason, kDestinationNotAFile, 0);
@@ -136,7 +147,8 @@ bool copyFile(const std::string& source, const std::string& destination, std::st
     int error = 0;
     const int from = in.get();
     const int to = out.get();
-    Step step = copyWithKernel(&error, [=] { return ::copy_file_range(from, nullptr, to, nullptr, kChunk, 0); });
+    Step step
+        = copyWithKernel(&error, [=] { return ::copy_file_range(from, nullptr, to, nullptr, kChunk, 0); });
     if (step == Step::Refused)
         step = copyWithKernel(&error, [=] { return ::sendfile(to, from, nullptr, kChunk); });
     if (step == Step::Refused)
@@ -153,7 +165,7 @@ bool copyFile(const std::string& source, const std::string& destination, std::st
         step = Step::Failed;
     }
     if (step != Step::Done) {
-        ::unlink(destination.c_str());
+        ::unlinkat(folderFd, name.c_str(), 0);
         return fail(reason, kCopyStopped, error);
     }
     return true;

@@ -15,7 +15,11 @@ namespace pelamira {
 // system's error text, when the source cannot be opened, the destination cannot be created, or
 // reading or writing stops part-way; a destination that was created or emptied is then removed,
 // so that no partial copy is left. A destination that is the source itself (for example a hard
-// link to it) is refused without touching either.
+// link to it) is refused without touching either, and so is a destination that is a symbolic link:
+// nothing is written through a link (a source that is a link is read through it).
 bool copyFile(const std::string& source, const std::string& destination, std::string* reason);
+
+// The same copy to the file `name` inside the open folder `folderFd`.
+bool copyFileAt(const std::string& source, int folderFd, const std::string& name, std::string* reason);
 
 } // namespace pelamira

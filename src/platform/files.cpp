@@ -43,26 +43,26 @@ bool writeAll(int fd, const char* data, std::size_t size)
 
 bool isDirectory(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isFile(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool pathExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string readWholeFile(const std::string& path)
 {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
+    struct stat st { };
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))
         throw AppError(formatMessage("Unable to open file \"%s\"", path));
     std::string bytes;
@@ -85,7 +85,7 @@ std::string readWholeFile(const std::string& path)
 void writeFileAtomic(const std::string& path, const std::string& bytes)
 {
     mode_t mode = 0666 & ~currentUmask();
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) == 0) {
         // A read-only file stays protected even for a user (root) whom the kernel would let write.
         if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)
@@ -102,7 +102,7 @@ void writeFileAtomic(const std::string& path, const std::string& bytes)
         throw AppError(formatMessage(kCannotCreate, path));
 
     const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes.data(), bytes.size())
-                         && ::fsync(fd.get()) == 0;
+        && ::fsync(fd.get()) == 0;
     if (fd.close() != 0 || !written) {
         ::unlink(temp.c_str());
         throw AppError("Stream write error");
@@ -111,6 +111,67 @@ void writeFileAtomic(const std::string& path, const std::string& bytes)
         ::unlink(temp.c_str());
         throw AppError(formatMessage(kCannotCreate, path));
     }
+}
+
+bool FileStamp::modifiedAfter(const FileStamp& other) const
+{
+    return modifiedSeconds != other.modifiedSeconds ? modifiedSeconds > other.modifiedSeconds
+                                                    : modifiedNanoseconds > other.modifiedNanoseconds;
+}
+
+std::optional<FileStamp> fileStamp(const std::string& path)
+{
+    struct stat st { };
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FileStamp { static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+        static_cast<std::int64_t>(st.st_mtim.tv_nsec) };
+}
+
+bool removeFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+int openFolderBelow(int rootFd, std::string_view relative, std::string* failedAt, int* error)
+{
+    FileDescriptor current(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    if (current.get() < 0) {
+        *failedAt = std::string();
+        *error = errno;
+        return -1;
+    }
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = start;
+        while (end < relative.size() && !isPathSeparator(relative[end]))
+            ++end;
+        if (end > start) {
+            const std::string component(relative.substr(start, end - start));
+            // A link that is already there is not replaced: mkdirat reports it as existing, and the
+            // open below refuses it.
+            if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST) {
+                *failedAt = std::string(relative.substr(0, end));
+                *error = errno;
+                return -1;
+            }
+            FileDescriptor next(
+                ::openat(current.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (next.get() < 0) {
+                int cause = errno;
+                struct stat st { };
+                if (::fstatat(current.get(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISLNK(st.st_mode))
+                    cause = ELOOP;
+                *failedAt = std::string(relative.substr(0, end));
+                *error = cause;
+                return -1;
+            }
+            current = std::move(next);
+        }
+        start = end + 1;
+    }
+    return current.release();
 }
 
 bool makePath(const std::string& path)

@@ -2,8 +2,11 @@
 
 #include "photos/select_list.h"
 #include "platform/file_copy.h"
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <bit>
@@ -17,6 +20,8 @@ namespace {
 
 const char kCategorySuffix[] = "(分類)";
 const char kCannotMakeFolder[] = "無法建立資料夾";
+const char kFolderIsLink[] = "是符號連結，不會寫入連結所指之處";
+const char kNoFolder[] = "目的資料夾無法使用";
 constexpr std::size_t kListedFailures = 5;
 
 // The same folder reached through "X" and "X/" is one folder to the user.
@@ -27,22 +32,58 @@ std::string withoutTrailingSeparators(std::string path)
     return path;
 }
 
-void makeFolder(const std::string& path, CopyReport& report)
+// Each folder that failed is told once, with the reason (a link is named as such).
+void reportFolder(const std::string& path, int error, CopyReport& report)
 {
-    errno = 0;
-    if (makePath(path))
-        return;
-    // makePath reports only success; errno still holds the cause from its last failing call.
-    const int error = errno;
     const std::string shown = withoutTrailingSeparators(path);
     if (std::find(report.failedFolders.begin(), report.failedFolders.end(), shown)
         != report.failedFolders.end())
         return;
     report.failedFolders.push_back(shown);
-    std::string line = shown + ": " + kCannotMakeFolder;
-    if (error != 0)
-        line += "：" + std::generic_category().message(error);
+    std::string line = shown + ": ";
+    if (error == ELOOP) {
+        line += kFolderIsLink;
+    } else {
+        line += kCannotMakeFolder;
+        if (error != 0)
+            line += "：" + std::generic_category().message(error);
+    }
     report.failures.push_back(std::move(line));
+}
+
+// Makes the output folder (through whatever links lead to it: they are the user's) and opens it.
+FileDescriptor openOutputRoot(const std::string& path, int* error, CopyReport& report)
+{
+    errno = 0;
+    const bool made = makePath(path);
+    // makePath reports only success; errno still holds the cause from its last failing call.
+    *error = errno;
+    FileDescriptor root(made ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    if (made && root.get() < 0)
+        *error = errno;
+    if (root.get() < 0)
+        reportFolder(path, *error, report);
+    return root;
+}
+
+// A category folder is made and opened below the output folder without following any link in it:
+// a link planted there would carry the copies elsewhere.
+FileDescriptor openCategoryFolder(const FileDescriptor& root, int rootError, const std::string& rootPath,
+    const std::string& name, int* error, CopyReport& report)
+{
+    const std::string path = rootPath + kPathSeparator + name;
+    if (root.get() < 0) {
+        *error = rootError;
+        reportFolder(path, *error, report);
+        return FileDescriptor(-1);
+    }
+    std::string failedAt;
+    FileDescriptor folder(openFolderBelow(root.get(), name, &failedAt, error));
+    if (folder.get() < 0) {
+        // A link on the way is named itself; any other failure names the whole folder.
+        reportFolder(*error == ELOOP ? rootPath + kPathSeparator + failedAt : path, *error, report);
+    }
+    return folder;
 }
 
 } // namespace
@@ -93,12 +134,16 @@ CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progr
     }
 
     report.outputRoot = outputRoot(request.homeFolder, request.sourceDir, request.now);
-    makeFolder(report.outputRoot, report);
+    int rootError = 0;
+    const FileDescriptor root = openOutputRoot(report.outputRoot, &rootError, report);
     std::array<std::string, kCategoryCount> folders;
-    for (int n = 0; n < kCategoryCount; ++n) {
-        auto& folder = folders[static_cast<std::size_t>(n)];
-        folder = report.outputRoot + kPathSeparator + request.categoryNames[static_cast<std::size_t>(n)];
-        makeFolder(folder, report);
+    std::array<FileDescriptor, kCategoryCount> folderFds { FileDescriptor(-1), FileDescriptor(-1),
+        FileDescriptor(-1), FileDescriptor(-1), FileDescriptor(-1), FileDescriptor(-1) };
+    std::array<int, kCategoryCount> folderErrors {};
+    for (std::size_t n = 0; n < kCategoryCount; ++n) {
+        folders[n] = report.outputRoot + kPathSeparator + request.categoryNames[n];
+        folderFds[n] = openCategoryFolder(
+            root, rootError, report.outputRoot, request.categoryNames[n], &folderErrors[n], report);
     }
 
     // The total is known before the first copy so that progress can be shown as a fraction.
@@ -123,11 +168,19 @@ CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progr
             continue;
         const std::string& photo = request.photos[static_cast<std::size_t>(i)];
         const std::string fileName = afterLastSeparator(photo);
-        for (int n = 0; n < kCategoryCount; ++n) {
+        for (std::size_t n = 0; n < kCategoryCount; ++n) {
             if ((mask & (1u << n)) == 0)
                 continue;
-            const std::string destination = folders[static_cast<std::size_t>(n)] + kPathSeparator + fileName;
-            if (copyFile(photo, destination, &reason)) {
+            const std::string destination = folders[n] + kPathSeparator + fileName;
+            bool copied = false;
+            if (folderFds[n].get() >= 0) {
+                copied = copyFileAt(photo, folderFds[n].get(), fileName, &reason);
+            } else {
+                reason = std::string(kNoFolder) + "："
+                    + (folderErrors[n] == ELOOP ? std::string(kFolderIsLink)
+                                                : std::generic_category().message(folderErrors[n]));
+            }
+            if (copied) {
                 ++report.copiesDone;
             } else {
                 ++report.copiesFailed;

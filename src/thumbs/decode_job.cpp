@@ -26,7 +26,7 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, ThumbReader& reader)
     if (picture.isNull()) {
         // Stamped before reading: a file replaced meanwhile is stamped as older than it is and so is
         // read again next time, never the other way round.
-        outcome.stamp = stampOf(job.path);
+        outcome.stamp = fileStamp(job.path);
         try {
             reader.read(job.path, picture);
             outcome.decoded = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "thumbs/file_stamp.h"
+#include "platform/files.h"
 
 #include <QImage>
 #include <QSize>
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pelamira {
@@ -29,7 +30,7 @@ struct DecodeJob {
 struct DecodeOutcome {
     std::uint64_t id = 0;
     std::string path;
-    FileStamp stamp; // of the file as it was decoded
+    std::optional<FileStamp> stamp; // of the file as it was decoded (none when missing)
     QImage picture; // the decoded picture (null on failure)
     QImage stretched; // the picture at the job's cell size
     std::string error; // the failure's message for the user

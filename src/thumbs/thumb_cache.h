@@ -1,11 +1,12 @@
 #pragma once
 
-#include "thumbs/file_stamp.h"
+#include "platform/files.h"
 
 #include <QImage>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -14,7 +15,7 @@ namespace pelamira {
 // What is known of one photo: its picture (and the picture stretched to the last cell size asked
 // for) or the reason it could not be decoded, for the file's version given by the stamp.
 struct ThumbEntry {
-    FileStamp stamp;
+    std::optional<FileStamp> stamp;
     QImage picture;
     QImage stretched;
     std::string error;

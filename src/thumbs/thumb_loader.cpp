@@ -75,7 +75,7 @@ void ThumbLoader::want(std::uint64_t list, std::vector<ThumbWant> items)
         const ThumbEntry* entry = cache_.find(item.path);
         if (entry) {
             // A file changed on disk since it was decoded is decoded again.
-            if (entry->stamp != stampOf(item.path)) {
+            if (entry->stamp != fileStamp(item.path)) {
                 cache_.erase(item.path);
                 entry = nullptr;
             } else {

@@ -83,16 +83,21 @@ TEST_F(CategoryFlagsTest, SelectingAPhotoWithoutEntryClearsTheBoxesAndStoresZero
     EXPECT_FALSE(has("0002"));
 }
 
-TEST_F(CategoryFlagsTest, AnEmptyCellLeavesTheBoxesAndTicksStoreUnderItsIndex)
+TEST_F(CategoryFlagsTest, AnEmptyCellLeavesTheBoxesAndATickThereStoresNothing)
 {
     open(4, { "0003=0000010000" });
     clickCell(0, 1); // photo 3
     EXPECT_EQ(ticks(), "000001");
     clickCell(2, 1); // index 5: no photo
     EXPECT_EQ(ticks(), "000001");
-    EXPECT_FALSE(has("0005"));
+    const auto lines = form().SelectList.lines();
+    // A photo added later would inherit a tick stored here: the box stays as it was.
     clickBox(1);
-    EXPECT_EQ(flags("0005"), "1000000000");
+    clickBox(6);
+    EXPECT_EQ(ticks(), "000001");
+    EXPECT_EQ(form().SelectList.lines(), lines);
+    clickCell(0, 1);
+    EXPECT_EQ(ticks(), "000001");
 }
 
 TEST_F(CategoryFlagsTest, KeysMoveTheCellAndAnEdgeKeyStoresNothing)
@@ -114,12 +119,16 @@ TEST_F(CategoryFlagsTest, KeysMoveTheCellAndAnEdgeKeyStoresNothing)
     EXPECT_EQ(form().SelectList.count(), linesBefore + 1);
 }
 
-TEST_F(CategoryFlagsTest, WithoutPhotosATickStillStoresUnderTheCurrentCell)
+TEST_F(CategoryFlagsTest, WithoutPhotosNoBoxStoresAnything)
 {
     open(0);
+    const auto lines = form().SelectList.lines();
     clickCell(1, 1);
     clickBox(2);
-    EXPECT_EQ(flags("0004"), "0100000000");
+    EXPECT_EQ(ticks(), "000000");
+    EXPECT_EQ(form().SelectList.lines(), lines);
+    closeWindow();
+    EXPECT_EQ(readBytes(temp.file("photos/SELECT.TXT")).find("0004="), std::string::npos);
 }
 
 } // namespace

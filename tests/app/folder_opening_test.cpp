@@ -193,23 +193,37 @@ TEST_F(FolderOpeningTest, AnUnreadableSelectionFileIsReportedOnceAndTheOldListIs
     EXPECT_EQ(readBytes(third + "/SELECT.TXT"), kDefaultNames + "0001=0000000000\r\n");
 }
 
-TEST_F(FolderOpeningTest, AFailedSaveOfTheOldFolderKeepsItsListOutOfTheNewFolder)
+TEST_F(FolderOpeningTest, AFailedSaveOfTheOldFolderKeepsItsWorkAsARecoveryCopyAndTheNewFolderOpens)
 {
     const std::string oldFolder = makePhotoFolder("old", 3);
     const std::string newFolder = makePhotoFolder("new", 3);
     writeBytes(oldFolder + "/SELECT.TXT", kDefaultNames);
+    writeBytes(newFolder + "/SELECT.TXT", "SELECT_01_NAME=New\r\n0001=0000010000\r\n");
     ASSERT_EQ(::chmod((oldFolder + "/SELECT.TXT").c_str(), 0444), 0);
     remember(oldFolder);
-    start();
+    TForm1& w = start();
     clickCell(2, 0);
     clickBox(3);
     chooseFolder(newFolder);
-    ASSERT_EQ(dialogs.messages,
-        std::vector<std::string> { "Unable to create file \"" + oldFolder + "/SELECT.TXT\"" });
-    closeWindow();
-    EXPECT_FALSE(pathExists(newFolder + "/SELECT.TXT"));
+
+    const std::string copy = w.stateStore().recoveryPath(oldFolder);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].rfind("Unable to create file \"" + oldFolder + "/SELECT.TXT\"\n", 0), 0u)
+        << dialogs.messages[0];
+    EXPECT_NE(dialogs.messages[0].find(copy), std::string::npos) << dialogs.messages[0];
+    EXPECT_EQ(readBytes(copy), kDefaultNames + "0002=0010000000\r\n");
     EXPECT_EQ(readBytes(oldFolder + "/SELECT.TXT"), kDefaultNames);
-    EXPECT_NE(readBytes(settingsPath()).find("LastOpenPath=" + newFolder + "\r\n"), std::string::npos);
+
+    // The new folder shows its own names and ticks, and they are saved where they belong.
+    EXPECT_EQ(w.windowTitle().toStdString(), "Pelamira - " + newFolder + " (3 張照片)");
+    EXPECT_EQ(names(), "New||||||");
+    clickCell(1, 0);
+    EXPECT_EQ(ticks(), "000001");
+    closeWindow();
+    EXPECT_EQ(readBytes(newFolder + "/SELECT.TXT"),
+        "SELECT_01_NAME=New\r\n0001=0000010000\r\nSELECT_02_NAME=\r\nSELECT_03_NAME=\r\nSELECT_04_NAME=\r\n"
+        "SELECT_05_NAME=\r\nSELECT_06_NAME=\r\n0002=0000000000\r\n");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
 TEST_F(FolderOpeningTest, ClosingWritesSettingsAndTheSelectionOnlyWhereItBelongs)
@@ -225,16 +239,37 @@ TEST_F(FolderOpeningTest, ClosingWritesSettingsAndTheSelectionOnlyWhereItBelongs
     expected.replace(expected.find("分類名稱可修改_03"), std::string("分類名稱可修改_03").size(), "Edited");
     EXPECT_EQ(readBytes(folder + "/SELECT.TXT"), expected);
 
-    // A folder deleted while the program runs: settings written, no selection file, no message.
+    // A folder deleted while the program runs, its work saved already: settings written, no
+    // selection file, no message.
     const std::string doomed = makePhotoFolder("doomed", 2);
     remember(doomed);
     start();
     clickBox(1);
+    saveClock().advance(1000);
+    ASSERT_TRUE(isFile(doomed + "/SELECT.TXT"));
     std::filesystem::remove_all(doomed);
     closeWindow();
     EXPECT_FALSE(pathExists(doomed));
     EXPECT_NE(readBytes(settingsPath()).find("LastOpenPath=" + doomed), std::string::npos);
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(FolderOpeningTest, AFolderPathWithALineBreakIsNotWrittenIntoTheSettings)
+{
+    const std::string before = makePhotoFolder("before", 1);
+    for (const char* name : { "two\nlines", "carriage\rreturn", "both\r\nbreaks" }) {
+        SCOPED_TRACE(name);
+        const std::string odd = makePhotoFolder(name, 2);
+        remember(before, 4, 3);
+        start();
+        chooseFolder(odd);
+        ASSERT_EQ(form().SourceDir, odd);
+        closeWindow();
+        // The settings keep the folder before; the counts are written as ever.
+        EXPECT_EQ(readBytes(settingsPath()),
+            "[PARAMETER]\r\nLastOpenPath=" + before + "\r\nSpinEdit1_Value=4\r\nSpinEdit2_Value=3\r\n");
+        EXPECT_TRUE(isFile(odd + "/SELECT.TXT"));
+    }
 }
 
 TEST_F(FolderOpeningTest, AnUnwritableSettingsFileIsShownAndClosingStillSavesTheSelection)

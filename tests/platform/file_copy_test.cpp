@@ -165,6 +165,19 @@ TEST_F(FileCopyTest, RefusesWithAReasonAndLeavesNoCopy)
                 ASSERT_EQ(::link(d.file("a.jpg").c_str(), d.file("copy.jpg").c_str()), 0);
             },
             "a.jpg", "copy.jpg", 0, "AAAA", "AAAA" },
+        { "a destination that is a link to another file (read here through the link)",
+            [](const TempDir& d) {
+                writeBytes(d.file("a.jpg"), "A");
+                writeBytes(d.file("victim.txt"), "V");
+                ASSERT_EQ(::symlink(d.file("victim.txt").c_str(), d.file("copy.jpg").c_str()), 0);
+            },
+            "a.jpg", "copy.jpg", 0, "A", "V" },
+        { "a destination that is a link to nothing yet",
+            [](const TempDir& d) {
+                writeBytes(d.file("a.jpg"), "A");
+                ASSERT_EQ(::symlink(d.file("planted.txt").c_str(), d.file("copy.jpg").c_str()), 0);
+            },
+            "a.jpg", "copy.jpg", 0, "A", "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,6 +191,7 @@ TEST_F(FileCopyTest, RefusesWithAReasonAndLeavesNoCopy)
         }
         EXPECT_EQ(whatIsAt(d.file(c.source)), c.sourceAfter);
         EXPECT_EQ(whatIsAt(d.file(c.destination)), c.destinationAfter);
+        EXPECT_FALSE(exists(d.file("planted.txt")));
     }
 }
 

@@ -331,6 +331,51 @@ TEST_F(CategoryCopyTest, AHomeThatCannotHoldFoldersFailsEveryFolderAndEveryCopy)
     EXPECT_NE(message.find("另有 4 項"), std::string::npos) << message;
 }
 
+TEST_F(CategoryCopyTest, NothingIsWrittenThroughALinkPlantedInTheOutputFolder)
+{
+    addPhotos(3);
+    // A photo that is itself a link to a photo elsewhere is copied as a photo.
+    writeBytes(dir.file("elsewhere.jpg"), "photo behind a link");
+    fs::remove(photos[2]);
+    fs::create_symlink(dir.file("elsewhere.jpg"), photos[2]);
+    names[3] = "貓/黑貓";
+    tick(0, "100100"); // 風景 and 貓/黑貓
+    tick(1, "01"); // 人物
+    tick(2, "001"); // 食物
+    const CopyReport first = run();
+    ASSERT_EQ(first.copiesFailed, 0);
+
+    // A second run in the same second writes into the same output folder, where links now stand
+    // in place of a category folder, of a folder on the way to one, and of a photo's copy.
+    const std::string outside = dir.file("outside");
+    makeDir(outside + "/黑貓");
+    writeBytes(dir.file("victim.txt"), "not a photo");
+    const std::string root = first.outputRoot;
+    fs::remove_all(root + "/風景");
+    fs::create_symlink(outside, root + "/風景");
+    fs::remove_all(root + "/貓");
+    fs::create_symlink(outside, root + "/貓");
+    fs::remove(root + "/人物/p001.jpg");
+    fs::create_symlink(dir.file("victim.txt"), root + "/人物/p001.jpg");
+
+    const CopyReport report = run();
+
+    EXPECT_EQ(treeOf(outside), (std::map<std::string, std::string> { { "黑貓/", "" } }));
+    EXPECT_EQ(readBytes(dir.file("victim.txt")), "not a photo");
+    EXPECT_EQ(readBytes(root + "/食物/p002.jpg"), "photo behind a link");
+    EXPECT_EQ(report.copiesDone, 1);
+    EXPECT_EQ(report.copiesFailed, 3);
+    EXPECT_EQ(report.failedFolders, (std::vector<std::string> { root + "/風景", root + "/貓" }));
+    const std::vector<std::string> start { root + "/風景: ", root + "/貓: ", root + "/風景/p000.jpg: ",
+        root + "/貓/黑貓/p000.jpg: ", root + "/人物/p001.jpg: " };
+    ASSERT_EQ(report.failures.size(), start.size());
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        EXPECT_EQ(report.failures[i].rfind(start[i], 0), 0u) << report.failures[i];
+        EXPECT_NE(report.failures[i].find("符號連結"), std::string::npos) << report.failures[i];
+    }
+    EXPECT_NE(completionMessage(report).find(root + "/人物/p001.jpg: "), std::string::npos);
+}
+
 TEST_F(CategoryCopyTest, ANameThatLeavesTheOutputFolderStopsTheCopyBeforeAnythingIsMade)
 {
     addPhotos(1);

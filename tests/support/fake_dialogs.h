@@ -10,14 +10,17 @@
 
 namespace pelamira::test {
 
-// Scripted desktop: folder choices are taken from a queue (an empty queue cancels), messages and
-// file manager calls are recorded. A hook may run while a message is "shown".
+// Scripted desktop: folder choices and answers to questions are taken from queues (an empty queue
+// cancels, or answers No), messages, questions and file manager calls are recorded. A hook may run
+// while a message is "shown".
 class FakeDialogs : public Dialogs {
 public:
     std::deque<std::optional<std::string>> folderChoices;
     std::vector<std::string> initialFolders;
     std::vector<std::string> messages;
     std::vector<std::string> openedFolders;
+    std::deque<bool> answers;
+    std::vector<std::string> questions;
     std::function<void(const std::string&)> onMessage;
 
     std::optional<std::string> chooseFolder(const std::string& initialFolder) override
@@ -35,6 +38,16 @@ public:
         messages.push_back(text);
         if (onMessage)
             onMessage(text);
+    }
+
+    bool askYesNo(const std::string& question) override
+    {
+        questions.push_back(question);
+        if (answers.empty())
+            return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
 
     void openInFileManager(const std::string& folder) override { openedFolders.push_back(folder); }

@@ -8,19 +8,39 @@
 
 namespace pelamira::test {
 
-WindowTest::WindowTest()
+namespace {
+
+std::optional<std::string> environment(const char* name)
 {
-    if (const char* home = std::getenv("HOME"))
-        oldHome_ = home;
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void restore(const char* name, const std::optional<std::string>& value)
+{
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
+}
+
+} // namespace
+
+WindowTest::WindowTest()
+    : oldHome_(environment("HOME"))
+    , oldStateHome_(environment("XDG_STATE_HOME"))
+{
     makeDir(temp.file("bin"));
     makeDir(temp.file("home"));
     ::setenv("HOME", temp.file("home").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", temp.file("state").c_str(), 1);
 }
 
 WindowTest::~WindowTest()
 {
     form_.reset();
-    ::setenv("HOME", oldHome_.c_str(), 1);
+    restore("HOME", oldHome_);
+    restore("XDG_STATE_HOME", oldStateHome_);
 }
 
 void WindowTest::writeSettings(const std::vector<std::string>& lines)
@@ -47,6 +67,9 @@ std::string WindowTest::makePhotoFolder(const std::string& name, int count, int 
 TForm1& WindowTest::start()
 {
     form_ = std::make_unique<TForm1>(dialogs, programPath(), nullptr, std::move(executor));
+    auto clock = std::make_unique<ManualTimer>();
+    saveClock_ = clock.get();
+    form_->setSaveTimer(std::move(clock));
     form_->show();
     form_->FormActivate();
     QCoreApplication::processEvents();
@@ -65,6 +88,7 @@ void WindowTest::closeWindow()
 {
     form_->close();
     form_.reset();
+    saveClock_ = nullptr;
 }
 
 void WindowTest::chooseFolder(const std::optional<std::string>& folder)

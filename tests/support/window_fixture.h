@@ -3,6 +3,7 @@
 #include "app/tform1.h"
 #include "support/fake_dialogs.h"
 #include "support/jpeg_fixtures.h"
+#include "support/manual_timer.h"
 #include "support/temp_dir.h"
 #include "thumbs/decode_executor.h"
 
@@ -15,7 +16,8 @@
 namespace pelamira::test {
 
 // A main window on the offscreen platform, with the program "installed" in a temporary folder
-// (its settings file beside it), HOME pointed into the same folder and the scripted dialogs.
+// (its settings file beside it), HOME and XDG_STATE_HOME pointed into the same folder, the
+// scripted dialogs and a manual clock for the saves that follow changes.
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest();
@@ -24,6 +26,7 @@ protected:
     std::string programPath() const { return temp.file("bin/pelamira"); }
     std::string settingsPath() const { return temp.file("bin/pelamira.ini"); }
     std::string appDir() const { return temp.file("bin/"); }
+    std::string stateDir() const { return temp.file("state/pelamira"); }
 
     // Writes the settings file (CR LF lines) before the window starts.
     void writeSettings(const std::vector<std::string>& lines);
@@ -34,6 +37,8 @@ protected:
     TForm1& start();
     // Runs the event loop until every thumbnail asked for has been decoded and delivered.
     void waitForThumbnails();
+    // The clock of the running window's saves; advancing it fires the save that is due.
+    ManualTimer& saveClock() { return *saveClock_; }
     // Closes the window the way the user does (runs the closing handler) and destroys it.
     void closeWindow();
     TForm1& form() { return *form_; }
@@ -56,7 +61,9 @@ protected:
 
 private:
     std::unique_ptr<TForm1> form_;
-    std::string oldHome_;
+    ManualTimer* saveClock_ = nullptr;
+    std::optional<std::string> oldHome_;
+    std::optional<std::string> oldStateHome_;
 };
 
 } // namespace pelamira::test

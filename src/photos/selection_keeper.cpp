@@ -1,0 +1,175 @@
+#include "photos/selection_keeper.h"
+
+#include "photos/select_list.h"
+#include "photos/tick_remap.h"
+#include "platform/app_error.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace pelamira {
+
+namespace {
+
+std::string selectFileOf(const std::string& folder)
+{
+    return folder + kPathSeparator + "SELECT.TXT";
+}
+
+std::string recoveryQuestion(const std::string& folder, const std::string& path, bool folderHasFile)
+{
+    std::string text
+        = "「" + folder + "」有一份勾選和分類名稱的備份，是上次無法存進這個資料夾時留下的：\n" + path + "\n";
+    if (folderHasFile)
+        text += "它比資料夾中的 SELECT.TXT 新。要改用這份備份嗎？\n選「否」會使用資料夾中的 "
+                "SELECT.TXT，備份仍留在原處。";
+    else
+        text += "資料夾中沒有 SELECT.TXT。要取回這份備份嗎？\n選「否」會從頭開始，備份仍留在原處。";
+    return text;
+}
+
+std::vector<std::string> withoutEmptyTicks(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> kept;
+    for (const auto& line : lines) {
+        const auto name = lineName(line);
+        if (name && photoKeyIndex(*name)
+            && line.find_first_not_of('0', name->size() + 1) == std::string::npos)
+            continue;
+        kept.push_back(line);
+    }
+    return kept;
+}
+
+} // namespace
+
+SelectionKeeper::SelectionKeeper(StateStore store)
+    : store_(std::move(store))
+{
+}
+
+SelectionKeeper::Opened SelectionKeeper::load(
+    const std::string& folder, const std::vector<std::string>& photoPaths, SelectList& list, const Ask& ask)
+{
+    Opened result;
+    const std::string selectFile = selectFileOf(folder);
+    const bool hasFile = isFile(selectFile);
+    const auto stamp = hasFile ? fileStamp(selectFile) : std::nullopt;
+
+    std::optional<StateRecord> record;
+    bool fromRecovery = false;
+    auto recovery = store_.recovery(folder);
+    // Compared by what the folder's file was when the copy was made, a copy is not lost to a clock
+    // too coarse to tell the two writes apart.
+    const bool recoveryNewer = recovery
+        && (!stamp || (recovery->record && recovery->record->selectFile == *stamp)
+            || recovery->stamp.modifiedAfter(*stamp));
+    if (recoveryNewer) {
+        if (ask && ask(recoveryQuestion(folder, recovery->path, hasFile))) {
+            list.setLines(std::move(recovery->lines));
+            record = std::move(recovery->record);
+            fromRecovery = true;
+        }
+    }
+    if (!fromRecovery) {
+        if (hasFile) {
+            list.loadFromFile(selectFile);
+            // Someone else's save (or an older copy put back) leaves the keys as the file has them.
+            if (auto saved = store_.record(folder); saved && stamp && saved->selectFile == *stamp)
+                record = std::move(saved);
+        } else {
+            list.clear();
+        }
+    }
+
+    if (record) {
+        TickRemap remap = TickRemap::of(list.lines(), record->photos, photoPaths);
+        if (remap.photosMoved) {
+            list.setLines(std::move(remap.lines));
+            result.mustSave = true;
+            result.message = remap.message();
+        }
+    }
+    list.setFolder(folder);
+    result.fromFile = hasFile || fromRecovery;
+    result.mustSave = result.mustSave || fromRecovery;
+    ownsRecovery_ = fromRecovery;
+    toldFolderTrouble_ = false;
+    folderFile_ = stamp;
+    saved_.clear();
+    return result;
+}
+
+void SelectionKeeper::opened(const SelectList& list)
+{
+    saved_ = list.lines();
+}
+
+bool SelectionKeeper::hasUnsavedWork(const SelectList& list) const
+{
+    if (list.lines() == saved_)
+        return false;
+    return folderFile_ || withoutEmptyTicks(list.lines()) != withoutEmptyTicks(saved_);
+}
+
+SelectionKeeper::Saved SelectionKeeper::save(
+    const std::vector<std::string>& photoPaths, const SelectList& list)
+{
+    Saved result;
+    const std::string& folder = list.folder();
+    const std::string selectFile = selectFileOf(folder);
+    try {
+        list.saveToFile(selectFile);
+    } catch (const AppError& error) {
+        result.message = error.what();
+        if (!hasUnsavedWork(list)) {
+            // The folder's file holds all of it already: only the failure itself is news.
+            result.kept = true;
+        } else {
+            try {
+                const std::string copy = store_.writeRecovery(
+                    folder, list.lines(), StateRecord::photosOf(list.lines(), photoPaths), folderFile_);
+                ownsRecovery_ = true;
+                result.kept = true;
+                result.message += "\n無法把勾選和分類名稱存進這個資料夾，它們已另存一份備份：\n" + copy
+                    + "\n下次開啟「" + folder + "」時，可以選擇取回這份備份。";
+            } catch (const AppError& copyError) {
+                result.message += "\n" + std::string(copyError.what())
+                    + "\n勾選和分類名稱無法存進資料夾，也無法另存備份，目前只留在程式中。";
+            }
+        }
+        result.tell = !toldFolderTrouble_;
+        toldFolderTrouble_ = true;
+        return result;
+    }
+
+    result.written = true;
+    result.kept = true;
+    saved_ = list.lines();
+    toldFolderTrouble_ = false;
+    if (ownsRecovery_) {
+        store_.removeRecovery(folder);
+        ownsRecovery_ = false;
+    }
+    StateRecord record;
+    record.folder = folder;
+    record.photos = StateRecord::photosOf(list.lines(), photoPaths);
+    const auto stamp = fileStamp(selectFile);
+    folderFile_ = stamp;
+    try {
+        if (!stamp)
+            throw AppError(formatMessage("Unable to open file \"%s\"", selectFile));
+        record.selectFile = *stamp;
+        store_.writeRecord(record);
+    } catch (const AppError& error) {
+        // The file itself is safe; only following the photos by name is lost. Told once a run.
+        if (!toldRecordTrouble_) {
+            toldRecordTrouble_ = true;
+            result.message
+                = std::string(error.what()) + "\n無法寫入狀態紀錄，照片增減之後，勾選將無法跟著檔名移動。";
+            result.tell = true;
+        }
+    }
+    return result;
+}
+
+} // namespace pelamira

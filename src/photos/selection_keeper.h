@@ -1,0 +1,78 @@
+#pragma once
+
+#include "photos/state_store.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pelamira {
+
+class SelectList;
+
+// Keeps a folder's selection safe on disk: loads it with its photo keys moved to where their
+// photos stand now, saves it with a record of what its keys mean, and when the folder will not
+// take the file keeps a recovery copy in the state folder instead (and offers it back later).
+// The folder is the one the selection list belongs to (SelectList::folder()).
+class SelectionKeeper {
+public:
+    explicit SelectionKeeper(StateStore store);
+
+    const StateStore& store() const { return store_; }
+
+    // Puts a yes/no question to the user; true for yes.
+    using Ask = std::function<bool(const std::string& question)>;
+
+    struct Opened {
+        // The list holds the folder's selection (from its file or a recovery copy); false when the
+        // folder has no selection file and the list was emptied.
+        bool fromFile = false;
+        // The list differs from the folder's file (keys moved, or a recovery copy taken): to be
+        // saved as soon as the folder is shown.
+        bool mustSave = false;
+        // To tell the user once the folder is shown; empty when there is nothing to tell.
+        std::string message;
+    };
+    // Loads the selection of `folder` into the list and makes the list the folder's. A recovery
+    // copy newer than the folder's SELECT.TXT (made while the file was as it is now, or made after
+    // the file's last change) is offered through `ask` first. Throws AppError
+    // "Unable to open file "%s"" when the file cannot be read; the list and this keeper then stay
+    // as they were.
+    Opened load(const std::string& folder, const std::vector<std::string>& photoPaths, SelectList& list,
+        const Ask& ask);
+    // The list as the folder is shown right after opening (names stored): nothing in it is work.
+    void opened(const SelectList& list);
+
+    // The list holds what its folder's file does not: changes since the opening or the last save.
+    // A folder without a selection file gets one only for work: photo lines that tick nothing (left
+    // where boxes were cleared) mean what no line means.
+    bool hasUnsavedWork(const SelectList& list) const;
+
+    struct Saved {
+        // The folder's SELECT.TXT holds the list now.
+        bool written = false;
+        // The list is on disk: in the folder, in a recovery copy, or nothing of it was unsaved.
+        bool kept = false;
+        // What went wrong, in full (empty when all went well).
+        std::string message;
+        // The message is news: trouble with the folder is told once while it lasts.
+        bool tell = false;
+    };
+    // Writes the list into its folder's SELECT.TXT (atomically) and records what its keys mean.
+    // When the file cannot be written and the list holds unsaved work, the list is kept as the
+    // folder's recovery copy instead.
+    Saved save(const std::vector<std::string>& photoPaths, const SelectList& list);
+
+private:
+    StateStore store_;
+    std::vector<std::string> saved_;
+    // The folder's SELECT.TXT as last loaded or saved; nullopt while it has none.
+    std::optional<FileStamp> folderFile_;
+    // The recovery copy is this session's own (written now, or taken at opening): a later save
+    // into the folder makes it needless.
+    bool ownsRecovery_ = false;
+    bool toldFolderTrouble_ = false;
+    bool toldRecordTrouble_ = false;
+};
+
+} // namespace pelamira

@@ -1,0 +1,147 @@
+#include "photos/state_store.h"
+
+#include "photos/select_list.h"
+#include "platform/app_error.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace pelamira {
+
+namespace {
+
+const char kCannotCreate[] = "Unable to create file \"%s\"";
+
+// The folder's path without trailing separators: "/a/b/" and "/a/b" are one folder.
+std::string folderKey(const std::string& folder)
+{
+    std::string key = folder;
+    while (key.size() > 1 && isPathSeparator(key.back()))
+        key.pop_back();
+    return key;
+}
+
+// A file name for the folder's path: 64-bit FNV-1a in hexadecimal. The record inside names its
+// folder, so two paths with the same hash cannot take each other's record.
+std::string fileKey(const std::string& folder)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : folderKey(folder)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::optional<StateRecord> readRecord(const std::string& path, const std::string& folder)
+{
+    if (!isFile(path))
+        return std::nullopt;
+    try {
+        auto record = StateRecord::parse(readWholeFile(path));
+        if (record && folderKey(record->folder) == folderKey(folder))
+            return record;
+    } catch (const AppError&) {
+    }
+    return std::nullopt;
+}
+
+void writeInto(const std::string& folder, const std::string& path, const std::string& bytes)
+{
+    if (!makePath(folder))
+        throw AppError(formatMessage(kCannotCreate, path));
+    writeFileAtomic(path, bytes);
+}
+
+} // namespace
+
+StateStore::StateStore(std::string root)
+    : root_(std::move(root))
+{
+}
+
+std::string StateStore::recordPath(const std::string& folder) const
+{
+    return root_ + kPathSeparator + "records" + kPathSeparator + fileKey(folder);
+}
+
+std::string StateStore::recoveryFolder(const std::string& folder) const
+{
+    return root_ + kPathSeparator + "recovery" + kPathSeparator + fileKey(folder);
+}
+
+std::string StateStore::recoveryPath(const std::string& folder) const
+{
+    return recoveryFolder(folder) + kPathSeparator + "SELECT.TXT";
+}
+
+std::optional<StateRecord> StateStore::record(const std::string& folder) const
+{
+    return readRecord(recordPath(folder), folder);
+}
+
+void StateStore::writeRecord(const StateRecord& record) const
+{
+    writeInto(root_ + kPathSeparator + "records", recordPath(record.folder), record.render());
+}
+
+std::optional<StateStore::Recovery> StateStore::recovery(const std::string& folder) const
+{
+    Recovery recovery;
+    recovery.path = recoveryPath(folder);
+    const auto stamp = fileStamp(recovery.path);
+    if (!stamp)
+        return std::nullopt;
+    recovery.stamp = *stamp;
+    const std::string recordFile = recoveryFolder(folder) + kPathSeparator + "record";
+    std::optional<StateRecord> record;
+    try {
+        if (isFile(recordFile))
+            record = StateRecord::parse(readWholeFile(recordFile));
+    } catch (const AppError&) {
+    }
+    if (record && folderKey(record->folder) != folderKey(folder))
+        return std::nullopt; // another folder's copy under the same file name
+    recovery.record = std::move(record);
+    try {
+        recovery.lines = selectFileLines(readWholeFile(recovery.path));
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+    return recovery;
+}
+
+std::string StateStore::writeRecovery(const std::string& folder, const std::vector<std::string>& lines,
+    const std::map<int, std::string>& photos, const std::optional<FileStamp>& folderFile) const
+{
+    const std::string where = recoveryFolder(folder);
+    const std::string path = recoveryPath(folder);
+    writeInto(where, path, selectFileBytes(lines));
+    StateRecord record;
+    record.folder = folder;
+    record.photos = photos;
+    record.selectFile = folderFile.value_or(FileStamp { -1, 0, 0 });
+    try {
+        writeFileAtomic(where + kPathSeparator + "record", record.render());
+    } catch (const AppError&) {
+        // The copy itself is safe; without its record its keys are taken as they stand.
+        removeFile(where + kPathSeparator + "record");
+    }
+    return path;
+}
+
+void StateStore::removeRecovery(const std::string& folder) const
+{
+    const std::string where = recoveryFolder(folder);
+    removeFile(where + kPathSeparator + "record");
+    removeFile(recoveryPath(folder));
+    ::rmdir(where.c_str());
+}
+
+} // namespace pelamira

@@ -1,0 +1,93 @@
+#include "platform/legacy_text.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pelamira {
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+
+std::optional<std::string> fromBig5(std::string_view bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open("Big5", &status));
+    if (U_FAILURE(status))
+        return std::nullopt;
+    // Any byte that is not Big5 stops the conversion: a half-guessed name is worse than marks.
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    std::vector<UChar> utf16(bytes.size() + 1);
+    const int32_t length = ucnv_toUChars(converter.get(), utf16.data(), static_cast<int32_t>(utf16.size()),
+        bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    // The converter maps bytes outside Big5 proper (user-defined areas, 0x80, 0xFF) to private use
+    // characters, which no font shows as the writer meant: that is not Big5 text.
+    for (int32_t i = 0; i < length; ++i)
+        if (utf16[static_cast<std::size_t>(i)] >= 0xE000 && utf16[static_cast<std::size_t>(i)] <= 0xF8FF)
+            return std::nullopt;
+    int32_t needed = 0;
+    u_strToUTF8(nullptr, 0, &needed, utf16.data(), length, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return std::nullopt;
+    status = U_ZERO_ERROR;
+    std::string text(static_cast<std::size_t>(needed), '\0');
+    u_strToUTF8(text.data(), needed, nullptr, utf16.data(), length, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return text;
+}
+
+std::string withReplacementMarks(std::string_view bytes)
+{
+    std::string text;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(data, i, length, c);
+        if (c < 0)
+            text += "\xEF\xBF\xBD";
+        else
+            text.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    return text;
+}
+
+} // namespace
+
+bool isUtf8(std::string_view bytes)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(data, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
+std::string showableText(std::string_view bytes)
+{
+    if (isUtf8(bytes))
+        return std::string(bytes);
+    if (auto big5 = fromBig5(bytes))
+        return *big5;
+    return withReplacementMarks(bytes);
+}
+
+} // namespace pelamira

@@ -1,0 +1,72 @@
+#include "photos/state_store.h"
+
+#include "platform/app_error.h"
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace pelamira {
+namespace {
+
+using test::TempDir;
+using test::writeBytes;
+
+TEST(StateStoreTest, KeepsARecordAndARecoveryCopyPerFolder)
+{
+    TempDir dir;
+    const StateStore store(dir.file("state/pelamira"));
+    StateRecord trip;
+    trip.folder = "/photos/trip";
+    trip.selectFile = FileStamp { 10, 20, 30 };
+    trip.photos = { { 3, "D.JPG" } };
+    store.writeRecord(trip);
+    EXPECT_EQ(store.record("/photos/trip"), trip);
+    EXPECT_EQ(store.record("/photos/trip/"), trip);
+    EXPECT_FALSE(store.record("/photos/other"));
+    EXPECT_FALSE(store.recovery("/photos/trip"));
+
+    const std::vector<std::string> lines { "SELECT_01_NAME=a", "0003=1000000000" };
+    const std::string copy = store.writeRecovery("/photos/trip", lines, trip.photos, trip.selectFile);
+    EXPECT_EQ(copy, store.recoveryPath("/photos/trip"));
+    EXPECT_EQ(copy.rfind(dir.file("state/pelamira/recovery/"), 0), 0u) << copy;
+    EXPECT_EQ(test::readBytes(copy), "SELECT_01_NAME=a\r\n0003=1000000000\r\n");
+    const auto recovery = store.recovery("/photos/trip");
+    ASSERT_TRUE(recovery);
+    EXPECT_EQ(recovery->lines, lines);
+    EXPECT_EQ(recovery->stamp, fileStamp(copy));
+    ASSERT_TRUE(recovery->record);
+    EXPECT_EQ(recovery->record->photos, trip.photos);
+    EXPECT_EQ(recovery->record->selectFile, trip.selectFile);
+    EXPECT_FALSE(store.recovery("/photos/other"));
+
+    // A folder without a selection file when the copy was made.
+    store.writeRecovery("/photos/new", lines, {}, std::nullopt);
+    EXPECT_EQ(store.recovery("/photos/new")->record->selectFile.size, -1);
+
+    store.removeRecovery("/photos/trip");
+    EXPECT_FALSE(store.recovery("/photos/trip"));
+    EXPECT_FALSE(pathExists(copy));
+    EXPECT_EQ(store.record("/photos/trip"), trip);
+}
+
+TEST(StateStoreTest, AStateFolderThatCannotBeMadeRefusesWithTheFileName)
+{
+    TempDir dir;
+    writeBytes(dir.file("file"), "not a folder");
+    const StateStore store(dir.file("file/pelamira"));
+    try {
+        store.writeRecovery("/photos/trip", { "a=b" }, {}, std::nullopt);
+        FAIL() << "a recovery copy below a file";
+    } catch (const AppError& error) {
+        EXPECT_EQ(std::string(error.what()),
+            "Unable to create file \"" + store.recoveryPath("/photos/trip") + "\"");
+    }
+    StateRecord record;
+    record.folder = "/photos/trip";
+    EXPECT_THROW(store.writeRecord(record), AppError);
+    EXPECT_FALSE(store.record("/photos/trip"));
+}
+
+} // namespace
+} // namespace pelamira
