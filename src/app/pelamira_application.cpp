@@ -1,5 +1,8 @@
 #include "app/pelamira_application.h"
 
+#include <QLibraryInfo>
+
+#include <cstdio>
 #include <stdexcept>
 
 namespace pelamira {
@@ -7,6 +10,14 @@ namespace pelamira {
 PelamiraApplication::PelamiraApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // The window speaks Traditional Chinese by design, not by locale: Qt's dialogs and menus must
+    // not answer in the language of LANG. Collation is left to the locale.
+    if (qtTexts_.load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qtTexts_);
+    else
+        std::fprintf(stderr,
+            "pelamira: Qt's Traditional Chinese texts (qtbase_zh_TW.qm) were not found in %s\n",
+            qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
 }
 
 bool PelamiraApplication::notify(QObject* receiver, QEvent* event)
