@@ -17,9 +17,15 @@
 namespace pelamira {
 
 TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent)
+    : TForm1(dialogs, programPath, settingsPlace(programPath, SettingsPlaceProbe::system()), parent)
+{
+}
+
+TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace place, QWidget* parent)
     : QWidget(parent)
     , dialogs_(dialogs)
     , programPath_(programPath)
+    , place_(std::move(place))
 {
     buildLayout();
     FormCreate();
@@ -29,7 +35,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate()
 {
-    SettingsIni = std::make_unique<IniFile>(replaceExtension(programPath_, ".ini"));
+    SettingsIni = std::make_unique<IniFile>(place_.settingsFile);
     AppDir = folderPart(programPath_);
     PhotoList.clear();
     SelectList.clear();

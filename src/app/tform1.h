@@ -5,6 +5,7 @@
 #include "photos/page.h"
 #include "photos/select_list.h"
 #include "platform/dialogs.h"
+#include "platform/settings_place.h"
 #include "thumbs/thumb_reader.h"
 
 #include <QImage>
@@ -44,9 +45,10 @@ class TForm1 : public QWidget {
 public:
     static constexpr int kThumbSlotCount = 21;
 
-    // programPath locates the settings file (programPath with ".ini") and AppDir. Throws AppError
-    // when the settings file exists but cannot be read.
+    // programPath locates AppDir and, through settingsPlace(), the settings file and the first
+    // folder. Throws AppError when the settings file exists but cannot be read.
     TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent = nullptr);
+    TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace place, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Controls, by their layout names.
@@ -149,6 +151,7 @@ private:
 
     Dialogs& dialogs_;
     std::string programPath_;
+    SettingsPlace place_;
     // The lines of the selection list right after the folder was opened, names included.
     std::vector<std::string> openedSelection_;
     bool firstShowDone_ = false;

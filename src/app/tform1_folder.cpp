@@ -37,7 +37,7 @@ void TForm1::FormActivate()
     if (ActivatedOnce)
         return;
     ActivatedOnce = true;
-    SourceDir = SettingsIni->readString(kSection, "LastOpenPath", AppDir);
+    SourceDir = SettingsIni->readString(kSection, "LastOpenPath", place_.firstFolder);
     SpinEdit1->setValue(SettingsIni->readInteger(kSection, "SpinEdit1_Value", SpinEdit1->minimum()));
     SpinEdit2->setValue(SettingsIni->readInteger(kSection, "SpinEdit2_Value", SpinEdit2->minimum()));
     if (isDirectory(SourceDir)) {

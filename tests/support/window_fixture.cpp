@@ -39,14 +39,15 @@ std::string WindowTest::makePhotoFolder(const std::string& name, int count, int 
         char file[32];
         std::snprintf(file, sizeof file, "/IMG_%04d.JPG", i);
         const auto shade = static_cast<std::uint8_t>(40 + (i * 37) % 200);
-        writeSolidJpeg(folder + file, width, height, {shade, static_cast<std::uint8_t>(255 - shade), 90});
+        writeSolidJpeg(folder + file, width, height, { shade, static_cast<std::uint8_t>(255 - shade), 90 });
     }
     return folder;
 }
 
 TForm1& WindowTest::start()
 {
-    form_ = std::make_unique<TForm1>(dialogs, programPath());
+    form_ = place ? std::make_unique<TForm1>(dialogs, programPath(), *place)
+                  : std::make_unique<TForm1>(dialogs, programPath());
     form_->show();
     form_->FormActivate();
     QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ protected:
     // A folder below the temporary folder with `count` small JPEG files IMG_0000.JPG ... .
     std::string makePhotoFolder(const std::string& name, int count, int width = 64, int height = 48);
 
-    // Creates the window, shows it and runs its first activation.
+    // Creates the window, shows it and runs its first activation. The settings file and first
+    // folder are those of `place` when set, else the system's choice for programPath().
     TForm1& start();
     // Closes the window the way the user does (runs the closing handler) and destroys it.
     void closeWindow();
@@ -48,6 +50,7 @@ protected:
 
     TempDir temp;
     FakeDialogs dialogs;
+    std::optional<SettingsPlace> place;
 
 private:
     std::unique_ptr<TForm1> form_;
