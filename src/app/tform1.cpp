@@ -28,6 +28,8 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace p
     , place_(std::move(place))
 {
     buildLayout();
+    // A folder dropped from a file manager opens like a chosen one.
+    setAcceptDrops(true);
     FormCreate();
 }
 

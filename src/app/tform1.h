@@ -116,6 +116,12 @@ public:
     void ResizeGrid();
     void ClearThumbnails();
 
+    // Opens a folder handed over by the desktop (a drop) as the open button does with a chosen one;
+    // a path that is no folder is refused with a message (AppError) and changes nothing.
+    void openGivenFolder(const std::string& path);
+    // The folder named on the command line, opened right after the first activation.
+    void openFolderAtStart(const std::string& path);
+
     // The six category controls, category 1 first.
     std::array<QLineEdit*, 6> categoryEdits() const;
     std::array<QCheckBox*, 6> categoryBoxes() const;
@@ -134,10 +140,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildLayout();
     void placeRightAnchored();
+    // Leaves the current folder (its work saved) and opens the folder, as the open button does.
+    void openFolder(const std::string& folder);
     // Runs the steps of opening the folder in SourceDir, from loading its selection file on.
     void openSelectionAndShowFolder();
     // Stores the six edit texts under the name keys of the list.

@@ -49,11 +49,16 @@ void TForm1::FormActivate()
 
 void TForm1::BitBtn1Click()
 {
-    const std::string oldFolder = SourceDir;
     const auto chosen = dialogs_.chooseFolder(folderPart(SourceDir));
     if (!chosen)
         return;
-    SourceDir = *chosen;
+    openFolder(*chosen);
+}
+
+void TForm1::openFolder(const std::string& folder)
+{
+    const std::string oldFolder = SourceDir;
+    SourceDir = folder;
     LoadJpgList(SourceDir + kPathSeparator + kPhotoMask, PhotoList);
 
     // The folder being left keeps its work: saved when it has a selection file, and also when its

@@ -54,6 +54,16 @@ TForm1& WindowTest::start()
     return *form_;
 }
 
+TForm1& WindowTest::startWithArgument(const std::string& argument)
+{
+    form_ = place ? std::make_unique<TForm1>(dialogs, programPath(), *place)
+                  : std::make_unique<TForm1>(dialogs, programPath());
+    form_->show();
+    form_->openFolderAtStart(argument);
+    QCoreApplication::processEvents();
+    return *form_;
+}
+
 void WindowTest::closeWindow()
 {
     form_->close();

@@ -33,6 +33,9 @@ protected:
     // Creates the window, shows it and runs its first activation. The settings file and first
     // folder are those of `place` when set, else the system's choice for programPath().
     TForm1& start();
+    // Creates and shows the window as the program does when a folder is named on its command line,
+    // and lets the first activation and the opening of that folder run.
+    TForm1& startWithArgument(const std::string& argument);
     // Closes the window the way the user does (runs the closing handler) and destroys it.
     void closeWindow();
     TForm1& form() { return *form_; }
