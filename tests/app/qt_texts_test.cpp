@@ -2,7 +2,6 @@
 #include "support/locale_environment.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -36,10 +35,9 @@ TEST(QtTextsTest, QtDialogsAndMenusSpeakTraditionalChineseUnderAnEnglishLocale)
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("pelamira"), QStringLiteral("text"), QMessageBox::Ok);
     EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("確定"));
 
-    QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("尋找資料夾"));
+    // The folder dialog's title, asked for by its source: a dialog object would store its history
+    // in the real home folder when destroyed.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Find Directory"), QStringLiteral("尋找資料夾"));
 
     QLineEdit edit(QStringLiteral("貓"));
     const QStringList editMenu = menuTexts(std::unique_ptr<QMenu>(edit.createStandardContextMenu()).get());
