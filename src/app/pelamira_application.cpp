@@ -1,7 +1,6 @@
 #include "app/pelamira_application.h"
 
 #include <QLibraryInfo>
-#include <QLocale>
 
 #include <cstdio>
 #include <stdexcept>
@@ -12,9 +11,7 @@ PelamiraApplication::PelamiraApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     // The window speaks Traditional Chinese by design, not by locale: Qt's dialogs and menus must
-    // not answer in the language of LANG, nor show their dates and file types in it. Collation
-    // is ICU's and is left to the locale.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+    // not answer in the language of LANG. Collation is left to the locale.
     if (qtTexts_.load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTexts_);
     else
