@@ -116,8 +116,9 @@ public:
     void ResizeGrid();
     void ClearThumbnails();
 
-    // Opens a folder handed over by the desktop (a drop) as the open button does with a chosen one;
-    // a path that is no folder is refused with a message (AppError) and changes nothing.
+    // Opens a folder handed over from outside (a drop, the command line) as the open button does
+    // with a chosen one; a path that is no folder is refused with a message (AppError) and changes
+    // nothing.
     void openGivenFolder(const std::string& path);
     // The folder named on the command line, opened right after the first activation.
     void openFolderAtStart(const std::string& path);
