@@ -18,5 +18,9 @@ int main(int argc, char** argv)
     }
     dialogs.setOwner(form.get());
     form->show();
+    // A folder handed over by a file manager ("Open with") or typed after the command. The
+    // application object has taken its own options out of argv; the path keeps its bytes.
+    if (argc > 1)
+        form->openFolderAtStart(argv[1]);
     return app.exec();
 }

@@ -1,7 +1,10 @@
 #include "app/pelamira_application.h"
 
+#include <QLibraryInfo>
+
 #include <malloc.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace pelamira {
@@ -14,6 +17,15 @@ PelamiraApplication::PelamiraApplication(int& argc, char** argv)
     // and then keeps freed ones in its per-thread heaps, so the process grows far past what it
     // holds; blocks of a mebibyte and more are mapped (and returned at once) instead.
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+
+    // The window speaks Traditional Chinese by design, not by locale: Qt's dialogs and menus must
+    // not answer in the language of LANG. Collation is left to the locale.
+    if (qtTexts_.load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qtTexts_);
+    else
+        std::fprintf(stderr,
+            "pelamira: Qt's Traditional Chinese texts (qtbase_zh_TW.qm) were not found in %s\n",
+            qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
 }
 
 bool PelamiraApplication::notify(QObject* receiver, QEvent* event)

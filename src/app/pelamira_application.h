@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 #include <exception>
 #include <functional>
@@ -13,6 +14,7 @@ class PelamiraApplication : public QApplication {
 public:
     using ExceptionHandler = std::function<void(const std::exception&)>;
 
+    // Loads Qt's own texts (dialog buttons, the folder dialog, context menus) in Traditional Chinese.
     PelamiraApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
@@ -24,6 +26,7 @@ public:
 
 private:
     ExceptionHandler handler_;
+    QTranslator qtTexts_;
 };
 
 } // namespace pelamira

@@ -17,13 +17,23 @@
 namespace pelamira {
 
 TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent,
-    std::unique_ptr<DecodeExecutor> executor)
+               std::unique_ptr<DecodeExecutor> executor)
+    : TForm1(dialogs, programPath, settingsPlace(programPath, SettingsPlaceProbe::system()), parent,
+             std::move(executor))
+{
+}
+
+TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace place, QWidget* parent,
+               std::unique_ptr<DecodeExecutor> executor)
     : QWidget(parent)
     , dialogs_(dialogs)
     , programPath_(programPath)
+    , place_(std::move(place))
     , executor_(std::move(executor))
 {
     buildLayout();
+    // A folder dropped from a file manager opens like a chosen one.
+    setAcceptDrops(true);
     keepSelection();
     FormCreate();
 }
@@ -32,7 +42,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate()
 {
-    SettingsIni = std::make_unique<IniFile>(replaceExtension(programPath_, ".ini"));
+    SettingsIni = std::make_unique<IniFile>(place_.settingsFile);
     AppDir = folderPart(programPath_);
     PhotoList.clear();
     SelectList.clear();

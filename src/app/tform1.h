@@ -8,6 +8,7 @@
 #include "photos/select_list.h"
 #include "photos/selection_keeper.h"
 #include "platform/dialogs.h"
+#include "platform/settings_place.h"
 #include "platform/timer.h"
 #include "thumbs/thumb_loader.h"
 
@@ -49,11 +50,13 @@ class TForm1 : public QWidget {
 public:
     static constexpr int kThumbSlotCount = 21;
 
-    // programPath locates the settings file (programPath with ".ini") and AppDir. Throws AppError
-    // when the settings file exists but cannot be read. Thumbnails are decoded by the executor
-    // (one thread per core when none is given).
+    // programPath locates AppDir and, through settingsPlace(), the settings file and the first
+    // folder. Throws AppError when the settings file exists but cannot be read. Thumbnails are
+    // decoded by the executor (one thread per core when none is given).
     TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent = nullptr,
-        std::unique_ptr<DecodeExecutor> executor = nullptr);
+           std::unique_ptr<DecodeExecutor> executor = nullptr);
+    TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace place, QWidget* parent = nullptr,
+           std::unique_ptr<DecodeExecutor> executor = nullptr);
     ~TForm1() override;
 
     // Controls, by their layout names.
@@ -119,6 +122,13 @@ public:
     void ResizeGrid();
     void ClearThumbnails();
 
+    // Opens a folder handed over from outside (a drop, the command line) as the open button does
+    // with a chosen one; a path that is no folder is refused with a message (AppError) and changes
+    // nothing.
+    void openGivenFolder(const std::string& path);
+    // The folder named on the command line, opened right after the first activation.
+    void openFolderAtStart(const std::string& path);
+
     // The six category controls, category 1 first.
     std::array<QLineEdit*, 6> categoryEdits() const;
     std::array<QCheckBox*, 6> categoryBoxes() const;
@@ -144,10 +154,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildLayout();
     void placeRightAnchored();
+    // Leaves the current folder (its work saved) and opens the folder, as the open button does.
+    void openFolder(const std::string& folder);
     // Runs the steps of opening the folder in SourceDir, from loading its selection file on.
     void openSelectionAndShowFolder();
     // Stores the six names under the name keys of the list: the edit texts, or a loaded name's own
@@ -180,6 +194,7 @@ private:
 
     Dialogs& dialogs_;
     std::string programPath_;
+    SettingsPlace place_;
     bool firstShowDone_ = false;
     bool folderShown_ = false;
 

@@ -43,7 +43,7 @@ void TForm1::FormActivate()
     if (ActivatedOnce)
         return;
     ActivatedOnce = true;
-    SourceDir = SettingsIni->readString(kSection, "LastOpenPath", AppDir);
+    SourceDir = SettingsIni->readString(kSection, "LastOpenPath", place_.firstFolder);
     SpinEdit1->setValue(SettingsIni->readInteger(kSection, "SpinEdit1_Value", SpinEdit1->minimum()));
     SpinEdit2->setValue(SettingsIni->readInteger(kSection, "SpinEdit2_Value", SpinEdit2->minimum()));
     if (isDirectory(SourceDir)) {
@@ -55,12 +55,17 @@ void TForm1::FormActivate()
 
 void TForm1::BitBtn1Click()
 {
-    const std::string oldFolder = SourceDir;
     const auto chosen = dialogs_.chooseFolder(folderPart(SourceDir));
     if (!chosen)
         return;
+    openFolder(*chosen);
+}
+
+void TForm1::openFolder(const std::string& folder)
+{
+    const std::string oldFolder = SourceDir;
     const std::vector<std::string> oldPhotos = PhotoList;
-    SourceDir = *chosen;
+    SourceDir = folder;
     LoadJpgList(SourceDir + kPathSeparator + kPhotoMask, PhotoList);
 
     // The folder being left keeps its work: saved when it has a selection file, and also when its
@@ -74,6 +79,10 @@ void TForm1::BitBtn1Click()
             if (!saveSelection(oldPhotos, "視窗仍停留在原來的資料夾。")) {
                 SourceDir = oldFolder;
                 PhotoList = oldPhotos;
+                // The pictures were let go with the old list: ask for them again.
+                ++photoListId_;
+                ClearThumbnails();
+                DrawGrid1->update();
                 return;
             }
         }

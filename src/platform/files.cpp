@@ -59,6 +59,11 @@ bool pathExists(const std::string& path)
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
+bool canWriteFolder(const std::string& path)
+{
+    return isDirectory(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string readWholeFile(const std::string& path)
 {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -16,6 +16,9 @@ bool isFile(const std::string& path);
 // True when anything exists at the path.
 bool pathExists(const std::string& path);
 
+// True when the folder exists and the process may create files in it.
+bool canWriteFolder(const std::string& path);
+
 // Reads the whole file. Throws AppError "Unable to open file "<path>"" when it cannot be read.
 std::string readWholeFile(const std::string& path);
 

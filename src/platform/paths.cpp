@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace pelamira {
@@ -56,6 +57,23 @@ std::string replaceExtension(std::string_view path, std::string_view extension)
     if (dot != std::string_view::npos && dot >= nameStart)
         result.resize(dot);
     result += extension;
+    return result;
+}
+
+std::string absolutePath(std::string_view path)
+{
+    if (path.empty())
+        return {};
+    std::string result;
+    if (isPathSeparator(path.front())) {
+        result = std::string(path);
+    } else {
+        std::error_code error;
+        const auto current = std::filesystem::current_path(error);
+        result = (current / std::filesystem::path(std::string(path))).lexically_normal().string();
+    }
+    while (result.size() > 1 && isPathSeparator(result.back()))
+        result.pop_back();
     return result;
 }
 

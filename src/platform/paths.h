@@ -27,6 +27,10 @@ std::string executablePath();
 // The path with its file-name extension replaced (appended when the name has none).
 std::string replaceExtension(std::string_view path, std::string_view extension);
 
+// The path made absolute against the current folder (a relative one is also rid of "." and ".."),
+// without trailing separators. Empty stays empty.
+std::string absolutePath(std::string_view path);
+
 // The user's home folder ($HOME, else the password database), without trailing separator.
 std::string homeFolder();
 

@@ -66,10 +66,7 @@ std::string WindowTest::makePhotoFolder(const std::string& name, int count, int 
 
 TForm1& WindowTest::start()
 {
-    form_ = std::make_unique<TForm1>(dialogs, programPath(), nullptr, std::move(executor));
-    auto clock = std::make_unique<ManualTimer>();
-    saveClock_ = clock.get();
-    form_->setSaveTimer(std::move(clock));
+    makeWindow();
     form_->show();
     form_->FormActivate();
     QCoreApplication::processEvents();
@@ -82,6 +79,24 @@ void WindowTest::waitForThumbnails()
     const bool idle = QTest::qWaitFor([this] { return form_->thumbLoader().idle(); }, 30000);
     EXPECT_TRUE(idle) << "thumbnails still decoding";
     QCoreApplication::processEvents();
+}
+
+void WindowTest::makeWindow()
+{
+    form_ = place ? std::make_unique<TForm1>(dialogs, programPath(), *place, nullptr, std::move(executor))
+                  : std::make_unique<TForm1>(dialogs, programPath(), nullptr, std::move(executor));
+    auto clock = std::make_unique<ManualTimer>();
+    saveClock_ = clock.get();
+    form_->setSaveTimer(std::move(clock));
+}
+
+TForm1& WindowTest::startWithArgument(const std::string& argument)
+{
+    makeWindow();
+    form_->show();
+    form_->openFolderAtStart(argument);
+    QCoreApplication::processEvents();
+    return *form_;
 }
 
 void WindowTest::closeWindow()

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,16 @@ protected:
     // A folder below the temporary folder with `count` small JPEG files IMG_0000.JPG ... .
     std::string makePhotoFolder(const std::string& name, int count, int width = 64, int height = 48);
 
-    // Creates the window, shows it and runs its first activation.
+    // Creates the window, shows it and runs its first activation. The settings file and first
+    // folder are those of `place` when set, else the system's choice for programPath().
     TForm1& start();
     // Runs the event loop until every thumbnail asked for has been decoded and delivered.
     void waitForThumbnails();
     // The clock of the running window's saves; advancing it fires the save that is due.
     ManualTimer& saveClock() { return *saveClock_; }
+    // Creates and shows the window as the program does when a folder is named on its command line,
+    // and lets the first activation and the opening of that folder run.
+    TForm1& startWithArgument(const std::string& argument);
     // Closes the window the way the user does (runs the closing handler) and destroys it.
     void closeWindow();
     TForm1& form() { return *form_; }
@@ -58,8 +63,11 @@ protected:
     FakeDialogs dialogs;
     // When set before start(), the window's thumbnails are decoded only as the test says.
     std::unique_ptr<DecodeExecutor> executor;
+    std::optional<SettingsPlace> place;
 
 private:
+    // Makes the window with the place, executor and save clock the test asked for.
+    void makeWindow();
     std::unique_ptr<TForm1> form_;
     ManualTimer* saveClock_ = nullptr;
     std::optional<std::string> oldHome_;
