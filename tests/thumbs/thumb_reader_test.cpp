@@ -10,8 +10,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <jpeglib.h>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace pelamira {
@@ -410,6 +412,136 @@ TEST_F(ThumbReaderTest, KeepsThePictureOfAGiantHeaderWithinBounds)
             EXPECT_EQ(image.size(), c.expected);
         }
         reader.setCancelCheckHook({});
+    }
+}
+
+TEST_F(ThumbReaderTest, StopsWhenCancelledAndLeavesThePictureAlone)
+{
+    const QImage untouched = [] {
+        QImage image(7, 5, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        return image;
+    }();
+
+    // A flag set before the call: nothing is opened, so not even a missing file is reported.
+    {
+        std::atomic<bool> cancelled { true };
+        QImage image = untouched;
+        bool decoded = true;
+        EXPECT_NO_THROW(decoded = reader.read(dir.file("missing.jpg"), image, &cancelled));
+        EXPECT_FALSE(decoded);
+        EXPECT_EQ(image, untouched);
+    }
+
+    // A flag set at a chosen look of a decode: the first look comes before the file is opened,
+    // the others while a progressive file's scans are taken in and between batches of rows.
+    long decodes = 0;
+    for (JpegKind kind : { JpegKind::Baseline, JpegKind::Progressive }) {
+        SCOPED_TRACE(kindName(kind));
+        const std::string path = dir.file("photo.jpg");
+        test::writeBytes(path, noisyJpeg(512, 384, kind, 5));
+        int looks = 0;
+        reader.setCancelCheckHook([&looks] { ++looks; });
+        std::atomic<bool> cancelled { false };
+        QImage expected;
+        ASSERT_TRUE(reader.read(path, expected, &cancelled));
+        ++decodes;
+        const int total = looks;
+        ASSERT_GE(total, 8);
+
+        for (int at : { 2, 3, total / 2, total }) {
+            SCOPED_TRACE(::testing::Message() << "cancelled at look " << at << " of " << total);
+            looks = 0;
+            cancelled = false;
+            reader.setCancelCheckHook([&] {
+                if (++looks == at)
+                    cancelled = true;
+            });
+            QImage image = untouched;
+            bool decoded = true;
+            EXPECT_NO_THROW(decoded = reader.read(path, image, &cancelled));
+            EXPECT_FALSE(decoded);
+            EXPECT_EQ(looks, at) << "went on after the flag was seen";
+            EXPECT_EQ(image, untouched);
+            // Nothing of the stopped decode is left behind for the next one.
+            reader.setCancelCheckHook({});
+            ASSERT_TRUE(reader.read(path, image));
+            ++decodes;
+            EXPECT_EQ(image, expected);
+        }
+        reader.setCancelCheckHook({});
+    }
+    EXPECT_EQ(reader.decodeCount(), decodes);
+}
+
+TEST_F(ThumbReaderTest, SeesACancelFromAnotherThread)
+{
+    // The loader's thread sets the flag while a worker decodes: the worker waits at its second
+    // look (inside the decode) until the flag has been set over there.
+    const std::string path = dir.file("photo.jpg");
+    test::writeBytes(path, noisyJpeg(256, 192, JpegKind::Progressive, 8));
+    std::atomic<bool> cancelled { false };
+    std::promise<void> decoding;
+    std::promise<void> set;
+    std::thread canceller([&] {
+        decoding.get_future().wait();
+        cancelled = true;
+        set.set_value();
+    });
+    int looks = 0;
+    reader.setCancelCheckHook([&] {
+        if (++looks == 2) {
+            decoding.set_value();
+            set.get_future().wait();
+        }
+    });
+    QImage image;
+    EXPECT_FALSE(reader.read(path, image, &cancelled));
+    canceller.join();
+    EXPECT_EQ(looks, 2);
+    EXPECT_TRUE(image.isNull());
+}
+
+// APP15 segments, which the decoder skips without reading them, of this many bytes in all.
+std::string padding(std::size_t bytes)
+{
+    std::string out;
+    while (bytes > 0) {
+        std::size_t segment = std::min<std::size_t>(bytes, 2 + 65535);
+        if (bytes - segment > 0 && bytes - segment < 4)
+            segment -= 4;
+        const std::size_t length = segment - 2;
+        out += '\xFF';
+        out += '\xEF';
+        out += static_cast<char>(length >> 8);
+        out += static_cast<char>(length & 0xFF);
+        out.append(length - 2, 'p');
+        bytes -= segment;
+    }
+    return out;
+}
+
+TEST_F(ThumbReaderTest, ReadsAFileLargerThanItsWindowPieceByPiece)
+{
+    // A file beyond the read window is read in pieces: segments are skipped across a window's
+    // end, and entropy data that a window's end cuts goes on in the next piece.
+    constexpr std::size_t window = ThumbReader::kMaxReadWindowBytes;
+    for (JpegKind kind : { JpegKind::Baseline, JpegKind::Progressive }) {
+        SCOPED_TRACE(kindName(kind));
+        const std::string photo = noisyJpeg(512, 384, kind, 9);
+        test::writeBytes(dir.file("photo.jpg"), photo);
+        QImage expected;
+        reader.read(dir.file("photo.jpg"), expected);
+        for (std::size_t bytes : { window + 100000, window - 2000, 3 * window }) {
+            SCOPED_TRACE(::testing::Message() << bytes << " bytes of padding");
+            std::string padded = photo;
+            padded.insert(2, padding(bytes));
+            ASSERT_EQ(padded.size(), photo.size() + bytes);
+            test::writeBytes(dir.file("padded.jpg"), padded);
+            QImage image;
+            ASSERT_TRUE(reader.read(dir.file("padded.jpg"), image));
+            EXPECT_EQ(image, expected);
+        }
     }
 }
 
