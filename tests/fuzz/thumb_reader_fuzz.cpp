@@ -5,12 +5,18 @@
 //
 // Input: two bytes (little endian) giving A's length, one byte giving the cancel point in A's
 // decode (0: never), then A's bytes, then B's.
+//
+// Pairs in which a file claims a picture between kCheapClaim and kRefusedClaim pixels are
+// skipped: a few bytes claiming 90 megapixels are a legitimate decode of a second in a Release
+// build and ten under the sanitizers, and a corpus full of them slowed the run to a few
+// executions a second. Claims beyond kRefusedClaim stay in: the reader must refuse them at once.
 #include "thumbs/thumb_reader.h"
 
 #include "platform/app_error.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +36,32 @@ struct Result {
     std::string error;
     QImage image;
 };
+
+constexpr long long kCheapClaim = 1LL << 21;
+// An eighth of a larger picture is beyond the thumbnail bound.
+constexpr long long kRefusedClaim = (8LL * 8) * ThumbReader::kMaxThumbnailPixels;
+
+// The largest picture that a frame header anywhere in the bytes claims (a rough look: libjpeg
+// reads only the first, but a filter for speed may take too much).
+long long largestClaim(const std::uint8_t* data, std::size_t size)
+{
+    long long largest = 0;
+    for (std::size_t i = 0; i + 9 <= size; ++i) {
+        const std::uint8_t m = data[i + 1];
+        if (data[i] != 0xFF || m < 0xC0 || m > 0xCF || m == 0xC4 || m == 0xC8 || m == 0xCC)
+            continue;
+        const long long height = data[i + 5] << 8 | data[i + 6];
+        const long long width = data[i + 7] << 8 | data[i + 8];
+        largest = std::max(largest, width * height);
+    }
+    return largest;
+}
+
+bool tooSlowToFuzz(const std::uint8_t* data, std::size_t size)
+{
+    const long long claim = largestClaim(data, size);
+    return claim > kCheapClaim && claim <= kRefusedClaim;
+}
 
 [[noreturn]] void fail(const char* what)
 {
@@ -95,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t lengthA
         = (static_cast<std::size_t>(data[0]) | static_cast<std::size_t>(data[1]) << 8) % (rest + 1);
     const int cancelAt = data[2];
+    if (tooSlowToFuzz(data + 3, lengthA) || tooSlowToFuzz(data + 3 + lengthA, rest - lengthA))
+        return 0;
     const std::string pathA = scratchDir() + "/a.jpg";
     const std::string pathB = scratchDir() + "/b.jpg";
     writeFile(pathA, data + 3, lengthA);
