@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
-#include <new>
+#include <jerror.h>
 
 namespace pelamira {
 
@@ -34,32 +34,30 @@ constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRX;
 constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_XRGB;
 #endif
 
-// A progressive file keeps all its coefficients while it decodes (about 69 MiB for 24 MP).
-// A header that claims an absurd size must end as a decoder error, not eat all memory.
-constexpr long kMaxDecoderMemory = 1L << 30;
+// The coefficient bound is checked before libjpeg allocates anything large; libjpeg's own limit
+// (which also counts its row buffers) stays a little above it as a second line.
+constexpr long kLibjpegMemoryLimit = static_cast<long>(ThumbReader::kMaxCoefficientBytes + (32LL << 20));
 
-// The file buffer is kept between decodes; one that grew beyond this for an unusually large
-// file is handed back afterwards.
-constexpr std::size_t kKeptBufferBytes = std::size_t(64) << 20;
+// setjmp's second return: 1 for a fatal decoder error, this for a cancel seen inside libjpeg.
+constexpr int kCancelJump = 2;
 
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
+enum class Outcome { Decoded, Failed, Cancelled };
 
-// A fatal error must not unwind through libjpeg's C frames as a C++ exception, so it jumps back
-// to the setjmp in decodeJpeg; the exception is thrown from there on.
-[[noreturn]] void errorExit(j_common_ptr cinfo)
+// Reads up to size bytes at offset; fewer only at the end of the file. -1 on a read error.
+long long readAt(int fd, unsigned char* buffer, std::size_t size, off_t offset)
 {
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-
-// Warnings (data cut short, damaged entropy data) are ignored: what could be decoded is shown.
-void ignoreMessage(j_common_ptr, int)
-{
-}
-void ignoreOutput(j_common_ptr)
-{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(done);
 }
 
 inline std::uint8_t mul255(unsigned a, unsigned b)
@@ -89,61 +87,155 @@ void cmykToRgb32(uchar* row, int width, bool inverted)
     }
 }
 
-// Reads up to size bytes; fewer only at the end of the file.
-std::size_t readFully(int fd, unsigned char* buffer, std::size_t size, const std::string& path)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw AppError(formatMessage(kCannotOpen, path));
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-} // namespace
-
-struct ThumbReader::Decoder {
+struct DecodeState {
+    // libjpeg's structures are made afresh for every file (create, decode, destroy): tables,
+    // markers and settings of one file can then never fill a gap in the next.
     jpeg_decompress_struct cinfo {};
-    ErrorManager error {};
-    bool created = false;
-    // The whole file, read at once: one read call, then libjpeg works from memory.
-    std::unique_ptr<JOCTET[]> data;
-    std::size_t capacity = 0;
-    std::size_t size = 0;
-    // Decoded into here and handed to the caller only on success, so a failed decode leaves the
-    // caller's image as it was.
+    jpeg_error_mgr errorManager {};
+    jpeg_source_mgr source {};
+    jpeg_progress_mgr progress {};
+    std::jmp_buf jump {};
+
+    // The file is fed to libjpeg through this window: a photo fits whole and is read with one
+    // call; a larger file is read piece by piece, so its size never becomes memory.
+    std::unique_ptr<JOCTET[]> window;
+    std::size_t windowCapacity = 0;
+    int fd = -1;
+    off_t fileSize = 0;
+    off_t offset = 0;
+    bool readFailed = false;
+
+    const std::atomic<bool>* cancelled = nullptr;
+    std::function<void()> cancelCheckHook;
+
+    // Decoded into here and handed to the caller only on success, so a failed or cancelled
+    // decode leaves the caller's image as it was.
     QImage pending;
+
+    bool cancelRequested()
+    {
+        if (cancelCheckHook)
+            cancelCheckHook();
+        return cancelled != nullptr && cancelled->load(std::memory_order_relaxed);
+    }
 };
 
-namespace {
+using Decoder = DecodeState;
 
-// No object with a destructor lives in the frames between setjmp and longjmp in these two
-// functions: everything that needs cleaning belongs to the Decoder.
-bool createDecompress(jpeg_decompress_struct& cinfo, ErrorManager& error)
+Decoder& decoderOf(j_common_ptr cinfo)
 {
-    if (setjmp(error.jump))
-        return false;
-    jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
-    return true;
+    return *static_cast<Decoder*>(cinfo->client_data);
 }
 
-bool decodeJpeg(
-    jpeg_decompress_struct& cinfo, ErrorManager& error, const JOCTET* data, std::size_t size, QImage& image)
+// A fatal error must not unwind through libjpeg's C frames as a C++ exception, so it jumps back
+// to the setjmp in decodeJpeg; the exception is thrown from read() on.
+[[noreturn]] void errorExit(j_common_ptr cinfo)
 {
-    if (setjmp(error.jump)) {
-        // Frees the coefficient buffers and everything else of this image; the object is ready
-        // for the next file.
-        jpeg_abort_decompress(&cinfo);
-        return false;
+    std::longjmp(decoderOf(cinfo).jump, 1);
+}
+
+// Warnings (data cut short, damaged entropy data) are ignored: what could be decoded is shown.
+void ignoreMessage(j_common_ptr, int)
+{
+}
+void ignoreOutput(j_common_ptr)
+{
+}
+
+// libjpeg calls this for every row of blocks it takes in while it gathers the scans of a
+// progressive file, and for every batch of output rows: the points where a decode that is no
+// longer wanted can stop. Leaving by longjmp is what an error does from the same places.
+void progressMonitor(j_common_ptr cinfo)
+{
+    Decoder& d = decoderOf(cinfo);
+    if (d.cancelRequested())
+        std::longjmp(d.jump, kCancelJump);
+}
+
+void initSource(j_decompress_ptr)
+{
+}
+
+boolean fillInputBuffer(j_decompress_ptr cinfo)
+{
+    Decoder& d = decoderOf(reinterpret_cast<j_common_ptr>(cinfo));
+    if (d.offset > 0 && d.cancelRequested())
+        std::longjmp(d.jump, kCancelJump);
+    // The file is taken as long as it was measured: one that grows while it is read adds nothing.
+    const std::size_t left = d.offset < d.fileSize ? static_cast<std::size_t>(d.fileSize - d.offset) : 0;
+    const long long n = readAt(d.fd, d.window.get(), std::min(left, d.windowCapacity), d.offset);
+    if (n < 0) {
+        d.readFailed = true;
+        ERREXIT(cinfo, JERR_FILE_READ);
     }
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    if (n == 0) {
+        // The data ends early: an end marker lets libjpeg finish with what it has.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        d.window[0] = 0xFF;
+        d.window[1] = JPEG_EOI;
+        d.source.next_input_byte = d.window.get();
+        d.source.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    d.offset += static_cast<off_t>(n);
+    d.source.next_input_byte = d.window.get();
+    d.source.bytes_in_buffer = static_cast<std::size_t>(n);
+    return TRUE;
+}
+
+// Skipped data (a long Exif segment, say) is never read.
+void skipInputData(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    Decoder& d = decoderOf(reinterpret_cast<j_common_ptr>(cinfo));
+    const auto skip = static_cast<std::size_t>(count);
+    if (skip <= d.source.bytes_in_buffer) {
+        d.source.next_input_byte += skip;
+        d.source.bytes_in_buffer -= skip;
+        return;
+    }
+    d.offset = std::min<off_t>(d.fileSize, d.offset + static_cast<off_t>(skip - d.source.bytes_in_buffer));
+    d.source.next_input_byte = nullptr;
+    d.source.bytes_in_buffer = 0;
+}
+
+void termSource(j_decompress_ptr)
+{
+}
+
+long long outputPixels(const jpeg_decompress_struct& cinfo)
+{
+    return static_cast<long long>(cinfo.output_width) * static_cast<long long>(cinfo.output_height);
+}
+
+// What libjpeg will allocate to keep every coefficient of a file of several scans (progressive,
+// or components in separate scans), with each component rounded up to whole MCUs as it does.
+long long coefficientBufferBytes(const jpeg_decompress_struct& cinfo)
+{
+    long long bytes = 0;
+    for (int ci = 0; ci < cinfo.num_components; ++ci) {
+        const jpeg_component_info& c = cinfo.comp_info[ci];
+        const auto roundUp = [](long long a, long long b) { return (a + b - 1) / b * b; };
+        bytes += roundUp(c.width_in_blocks, c.h_samp_factor) * roundUp(c.height_in_blocks, c.v_samp_factor)
+            * static_cast<long long>(sizeof(JBLOCK));
+    }
+    return bytes;
+}
+
+// No object with a destructor lives in this frame between setjmp and a longjmp: everything
+// that needs cleaning belongs to the Decoder, and read() destroys libjpeg's state on every path.
+Outcome decodeJpeg(Decoder& d)
+{
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    const int jumped = setjmp(d.jump);
+    if (jumped != 0)
+        return jumped == kCancelJump ? Outcome::Cancelled : Outcome::Failed;
+
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kLibjpegMemoryLimit;
+    cinfo.progress = &d.progress;
+    cinfo.src = &d.source;
     jpeg_read_header(&cinfo, TRUE);
 
     cinfo.scale_num = 1;
@@ -154,29 +246,40 @@ bool decodeJpeg(
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : kRgb32Space;
 
+    // The costs are weighed on the header alone, before any pixel or coefficient exists.
+    jpeg_calc_output_dimensions(&cinfo);
+    if (outputPixels(cinfo) > ThumbReader::kMaxThumbnailPixels) {
+        cinfo.scale_denom = 8;
+        jpeg_calc_output_dimensions(&cinfo);
+        if (outputPixels(cinfo) > ThumbReader::kMaxThumbnailPixels)
+            return Outcome::Failed;
+    }
+    if (jpeg_has_multiple_scans(&cinfo) && coefficientBufferBytes(cinfo) > ThumbReader::kMaxCoefficientBytes)
+        return Outcome::Failed;
+
     jpeg_start_decompress(&cinfo);
+    if (outputPixels(cinfo) > ThumbReader::kMaxThumbnailPixels)
+        return Outcome::Failed;
     const int width = static_cast<int>(cinfo.output_width);
     const int height = static_cast<int>(cinfo.output_height);
-    image = QImage(width, height, QImage::Format_RGB32);
-    if (image.isNull()) {
-        jpeg_abort_decompress(&cinfo);
-        return false;
-    }
+    d.pending = QImage(width, height, QImage::Format_RGB32);
+    if (d.pending.isNull())
+        return Outcome::Failed;
 
-    uchar* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    uchar* bits = d.pending.bits();
+    const qsizetype stride = d.pending.bytesPerLine();
     constexpr int kRowsPerCall = 16;
     JSAMPROW rows[kRowsPerCall];
     while (cinfo.output_scanline < cinfo.output_height) {
+        if (d.cancelRequested())
+            return Outcome::Cancelled;
         const int first = static_cast<int>(cinfo.output_scanline);
         const int count = std::min(kRowsPerCall, height - first);
         for (int i = 0; i < count; ++i)
             rows[i] = bits + (first + i) * stride;
-        if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0) {
-            // Only a suspending source returns no rows; ours never does, but never spin.
-            jpeg_abort_decompress(&cinfo);
-            return false;
-        }
+        // Only a suspending source returns no rows; ours never does, but never spin.
+        if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0)
+            return Outcome::Failed;
     }
     if (cmyk) {
         const bool inverted = cinfo.saw_Adobe_marker;
@@ -184,35 +287,32 @@ bool decodeJpeg(
             cmykToRgb32(bits + y * stride, width, inverted);
     }
     // Not jpeg_finish_decompress: the pixels are complete, and whatever follows the last scan
-    // need not be parsed. Aborting releases the image's memory just the same.
-    jpeg_abort_decompress(&cinfo);
-    return true;
+    // need not be parsed.
+    return Outcome::Decoded;
 }
 
 } // namespace
 
+struct ThumbReader::Decoder : DecodeState { };
+
 ThumbReader::ThumbReader()
     : decoder_(std::make_unique<Decoder>())
 {
-    Decoder& d = *decoder_;
-    d.cinfo.err = jpeg_std_error(&d.error.pub);
-    d.error.pub.error_exit = errorExit;
-    d.error.pub.emit_message = ignoreMessage;
-    d.error.pub.output_message = ignoreOutput;
-    if (!createDecompress(d.cinfo, d.error))
-        throw std::bad_alloc();
-    d.created = true;
 }
 
-ThumbReader::~ThumbReader()
+ThumbReader::~ThumbReader() = default;
+
+void ThumbReader::setCancelCheckHook(std::function<void()> hook)
 {
-    if (decoder_->created)
-        jpeg_destroy_decompress(&decoder_->cinfo);
+    decoder_->cancelCheckHook = std::move(hook);
 }
 
-void ThumbReader::read(const std::string& path, QImage& image)
+bool ThumbReader::read(const std::string& path, QImage& image, const std::atomic<bool>* cancelled)
 {
     Decoder& d = *decoder_;
+    d.cancelled = cancelled;
+    if (d.cancelRequested())
+        return false;
 
     // O_NONBLOCK keeps a FIFO named like a photo from blocking the paint; it is refused below.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -226,37 +326,66 @@ void ThumbReader::read(const std::string& path, QImage& image)
         throw AppError(formatMessage(kCannotOpen, path));
 
     // The signature is read on its own first, so that a large file of another kind is not read
-    // whole only to be refused.
+    // only to be refused.
     unsigned char signature[2] = {};
-    if (readFully(fd.get(), signature, sizeof signature, path) < sizeof signature || signature[0] != 0xFF
-        || signature[1] != 0xD8)
+    const long long got = readAt(fd.get(), signature, sizeof signature, 0);
+    if (got < 0)
+        throw AppError(formatMessage(kCannotOpen, path));
+    if (got < 2 || signature[0] != 0xFF || signature[1] != 0xD8)
         throw AppError(kWrongFormat);
 
-    const std::size_t fileSize = std::max<std::size_t>(static_cast<std::size_t>(st.st_size), 2);
-    if (fileSize > d.capacity) {
-        d.data.reset();
-        d.capacity = 0;
-        d.data.reset(new JOCTET[fileSize]);
-        d.capacity = fileSize;
+    // At least two bytes, for the end marker put in when the data runs out.
+    const std::size_t wanted
+        = std::clamp<std::size_t>(static_cast<std::size_t>(st.st_size), 2, ThumbReader::kMaxReadWindowBytes);
+    if (wanted > d.windowCapacity) {
+        d.window.reset();
+        d.windowCapacity = 0;
+        d.window.reset(new JOCTET[wanted]);
+        d.windowCapacity = wanted;
     }
-    // A file that grows while it is read is taken as it was measured; one that shrinks, as far
-    // as it goes.
-    d.data[0] = signature[0];
-    d.data[1] = signature[1];
-    d.size = 2 + readFully(fd.get(), d.data.get() + 2, fileSize - 2, path);
+    d.fd = fd.get();
+    d.fileSize = st.st_size;
+    d.offset = 0;
+    d.readFailed = false;
 
-    const bool decoded = decodeJpeg(d.cinfo, d.error, d.data.get(), d.size, d.pending);
-    if (d.capacity > kKeptBufferBytes) {
-        d.data.reset();
-        d.capacity = 0;
-    }
-    if (!decoded) {
+    d.cinfo = jpeg_decompress_struct {};
+    d.cinfo.err = jpeg_std_error(&d.errorManager);
+    d.errorManager.error_exit = errorExit;
+    d.errorManager.emit_message = ignoreMessage;
+    d.errorManager.output_message = ignoreOutput;
+    d.cinfo.client_data = &d;
+    d.source = jpeg_source_mgr {};
+    d.source.init_source = initSource;
+    d.source.fill_input_buffer = fillInputBuffer;
+    d.source.skip_input_data = skipInputData;
+    d.source.resync_to_restart = jpeg_resync_to_restart;
+    d.source.term_source = termSource;
+    d.progress = jpeg_progress_mgr {};
+    d.progress.progress_monitor = progressMonitor;
+
+    const Outcome outcome = decodeJpeg(d);
+    // Frees everything libjpeg holds for this file, coefficient buffers included; safe after an
+    // error at any point, even inside jpeg_create_decompress.
+    jpeg_destroy_decompress(&d.cinfo);
+    d.fd = -1;
+    d.cancelled = nullptr;
+
+    switch (outcome) {
+    case Outcome::Decoded:
+        image = std::move(d.pending);
         d.pending = QImage();
-        throw AppError(kJpegError);
+        ++decodeCount_;
+        return true;
+    case Outcome::Cancelled:
+        d.pending = QImage();
+        return false;
+    case Outcome::Failed:
+        break;
     }
-    image = std::move(d.pending);
     d.pending = QImage();
-    ++decodeCount_;
+    if (d.readFailed)
+        throw AppError(formatMessage(kCannotOpen, path));
+    throw AppError(kJpegError);
 }
 
 } // namespace pelamira

@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include <atomic>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,21 +13,44 @@ namespace pelamira {
 // JPEG decoder for thumbnails: libjpeg at scale 1/4 (sizes rounded up), fast integer IDCT,
 // ordered dithering where colours are quantised, no block smoothing. Baseline, progressive,
 // greyscale and CMYK/YCCK files come out as RGB. No orientation tag is applied.
+//
+// Each file is decoded by a decoder made for it alone, so nothing of an earlier file (its
+// tables above all) can stand in for what a later file lacks. One reader serves one thread.
+//
+// Memory for one file is bounded, whatever its header claims, so that one reader per core
+// cannot together exhaust memory: at most kMaxThumbnailPixels of picture (a header whose
+// quarter-size picture is larger is decoded at 1/8 when that fits, else refused), at most
+// kMaxCoefficientBytes of coefficient buffers (files of several scans keep every coefficient
+// until the last scan), and a read window of at most kMaxReadWindowBytes (larger files are
+// read piece by piece). With libjpeg's row buffers (a few MiB at the widest picture) that is
+// under 512 MiB for the largest files; a 24 MP photo needs about 12 MiB, 77 if progressive.
 class ThumbReader {
 public:
+    static constexpr long long kMaxThumbnailPixels = 16LL << 20;
+    static constexpr long long kMaxCoefficientBytes = 384LL << 20;
+    static constexpr std::size_t kMaxReadWindowBytes = std::size_t(16) << 20;
+
     ThumbReader();
     ~ThumbReader();
     ThumbReader(const ThumbReader&) = delete;
     ThumbReader& operator=(const ThumbReader&) = delete;
 
-    // Decodes the file into the image (which takes the decoded size). Throws AppError with
-    // "File "%s" does not exist", "Unable to open file "%s"", "Wrong image format" (first two
-    // bytes not FF D8) or "JPEG error" (a fatal decoder error). Warnings are ignored, so a file
-    // cut short gives what could be decoded.
-    void read(const std::string& path, QImage& image);
+    // Decodes the file into the image (which takes the decoded size) and returns true. Returns
+    // false, leaving the image as it was, when `cancelled` is seen set: before the file is
+    // opened, between pieces of the file, from libjpeg's progress (each row of a scan being
+    // taken in) and between batches of output rows. Throws AppError with "File "%s" does not
+    // exist", "Unable to open file "%s"", "Wrong image format" (first two bytes not FF D8) or
+    // "JPEG error" (a fatal decoder error, or a picture beyond the bounds above); the image is
+    // then left as it was too. Warnings are ignored, so a file cut short gives what could be
+    // decoded.
+    bool read(const std::string& path, QImage& image, const std::atomic<bool>* cancelled = nullptr);
 
     // How many files have been decoded (for tests and benchmarks).
     long decodeCount() const { return decodeCount_; }
+
+    // Called each time a decode looks at its cancel flag, just before it looks: a test sets the
+    // flag from here to cancel at a chosen point. Not for use while a decode runs.
+    void setCancelCheckHook(std::function<void()> hook);
 
 private:
     // libjpeg's state lives in the source file so that jpeglib.h stays out of every includer.

@@ -10,8 +10,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <jpeglib.h>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace pelamira {
@@ -268,17 +270,279 @@ TEST_F(ThumbReaderTest, DecodesAgainAfterAFatalError)
     EXPECT_EQ(reader.decodeCount(), 2);
 }
 
-TEST_F(ThumbReaderTest, RefusesAProgressiveHeaderThatClaimsAHugePicture)
+// The segments before the first scan, as (offset, length with marker) pairs.
+std::vector<std::pair<std::size_t, std::size_t>> headerSegments(const std::string& jpeg)
 {
-    // A small progressive file whose frame header claims 30000 x 30000: its coefficients alone
-    // would need gigabytes before the first row comes out.
-    std::string bytes = test::encodeSolidJpeg(16, 16, { 10, 20, 30 }, JpegKind::Progressive);
-    const auto sof = bytes.find("\xFF\xC2");
-    ASSERT_NE(sof, std::string::npos);
-    bytes.replace(sof + 5, 4, std::string("\x75\x30\x75\x30", 4));
-    test::writeBytes(dir.file("huge.jpg"), bytes);
+    std::vector<std::pair<std::size_t, std::size_t>> segments;
+    std::size_t pos = 2;
+    while (pos + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[pos]) == 0xFF) {
+        const std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(jpeg[pos + 2])) << 8
+            | static_cast<unsigned char>(jpeg[pos + 3]);
+        segments.emplace_back(pos, 2 + length);
+        if (static_cast<unsigned char>(jpeg[pos + 1]) == 0xDA)
+            break;
+        pos += 2 + length;
+    }
+    return segments;
+}
+
+unsigned char markerAt(const std::string& jpeg, std::size_t pos)
+{
+    return static_cast<unsigned char>(jpeg[pos + 1]);
+}
+
+// The file with every header segment of this marker cut out.
+std::string withoutSegments(const std::string& jpeg, unsigned char marker)
+{
+    std::string out = jpeg;
+    const auto segments = headerSegments(jpeg);
+    for (auto it = segments.rbegin(); it != segments.rend(); ++it)
+        if (markerAt(jpeg, it->first) == marker)
+            out.erase(it->first, it->second);
+    return out;
+}
+
+// The file with its frame header claiming another picture size; the data stays that of the
+// small picture, so the decoder runs out of it early.
+std::string claimingSize(std::string jpeg, int width, int height)
+{
+    for (const auto& [pos, length] : headerSegments(jpeg)) {
+        const unsigned char marker = markerAt(jpeg, pos);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            jpeg[pos + 5] = static_cast<char>(height >> 8);
+            jpeg[pos + 6] = static_cast<char>(height & 0xFF);
+            jpeg[pos + 7] = static_cast<char>(width >> 8);
+            jpeg[pos + 8] = static_cast<char>(width & 0xFF);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+// A picture made noisy so that its entropy data is far larger than its headers.
+std::string noisyJpeg(int width, int height, JpegKind kind, unsigned seed)
+{
+    std::mt19937 random(seed);
+    return test::encodeJpeg(width, height, kind, [&random](int x, int y) {
+        return Rgb { static_cast<std::uint8_t>((x * 3 + random() % 64) & 0xFF),
+            static_cast<std::uint8_t>((y * 5 + random() % 64) & 0xFF),
+            static_cast<std::uint8_t>(random() % 256) };
+    });
+}
+
+TEST_F(ThumbReaderTest, NeverLendsOneFilesTablesToTheNext)
+{
+    // A file without quantization tables cannot be decoded; a decoder that kept the tables of
+    // the photo before it decoded it anyway (a CMYK file of 174 bytes came out as a picture of
+    // 15498 x 10881 that way).
+    const auto inks = [](int x, int y) { return Cmyk { std::uint8_t(x * 9), std::uint8_t(y * 9), 40, 10 }; };
+    struct Case {
+        const char* name;
+        std::string photo;
+    };
+    const Case cases[] = {
+        { "cmyk", encodeCmykJpeg(24, 16, CmykStorage::AdobeInverted, inks) },
+        { "baseline", noisyJpeg(48, 32, JpegKind::Baseline, 1) },
+        { "progressive", noisyJpeg(48, 32, JpegKind::Progressive, 2) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeBytes(dir.file("photo.jpg"), c.photo);
+        test::writeBytes(dir.file("no-tables.jpg"), withoutSegments(c.photo, 0xDB));
+        QImage image;
+        ThumbReader alone;
+        EXPECT_EQ(errorText(alone, dir.file("no-tables.jpg"), image), "JPEG error");
+        reader.read(dir.file("photo.jpg"), image);
+        EXPECT_EQ(errorText(reader, dir.file("no-tables.jpg"), image), "JPEG error");
+    }
+
+    // Without Huffman tables a baseline file is decoded with the standard ones, which is what
+    // libjpeg wrote into it; the optimised tables of a progressive file decoded just before must
+    // not take their place.
+    const std::string baseline = noisyJpeg(64, 48, JpegKind::Baseline, 3);
+    test::writeBytes(dir.file("baseline.jpg"), baseline);
+    test::writeBytes(dir.file("no-huffman.jpg"), withoutSegments(baseline, 0xC4));
+    test::writeBytes(dir.file("progressive.jpg"), noisyJpeg(64, 48, JpegKind::Progressive, 4));
+    QImage expected;
+    reader.read(dir.file("baseline.jpg"), expected);
     QImage image;
-    EXPECT_EQ(errorText(reader, dir.file("huge.jpg"), image), "JPEG error");
+    reader.read(dir.file("progressive.jpg"), image);
+    reader.read(dir.file("no-huffman.jpg"), image);
+    EXPECT_EQ(image, expected);
+}
+
+TEST_F(ThumbReaderTest, KeepsThePictureOfAGiantHeaderWithinBounds)
+{
+    // Small files whose frame headers claim huge pictures. Up to 16 megapixels of thumbnail
+    // (4096 x 4096) the quarter scale holds; above it an eighth is taken when that fits, and
+    // beyond that the file is refused. Files of several scans are refused when their
+    // coefficients would need more than 384 MiB.
+    struct Case {
+        JpegKind kind;
+        int width, height;
+        QSize expected; // empty: refused with "JPEG error"
+    };
+    const Case cases[] = {
+        { JpegKind::Baseline, 65500, 65500, QSize() },
+        { JpegKind::Progressive, 65500, 65500, QSize() },
+        { JpegKind::Progressive, 30000, 30000, QSize() },
+        { JpegKind::Baseline, 16384, 16384, QSize(4096, 4096) },
+        { JpegKind::Baseline, 16385, 16384, QSize(2049, 2048) },
+        { JpegKind::Grey, 65500, 4100, QSize(8188, 513) },
+        // 4:2:0 progressive: 6000 x 4000 needs 69 MiB of coefficients, 12000 x 12000 412 MiB.
+        { JpegKind::Progressive, 6000, 4000, QSize(1500, 1000) },
+        { JpegKind::Progressive, 12000, 12000, QSize() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << kindName(c.kind) << " " << c.width << "x" << c.height);
+        const std::string path = dir.file("giant.jpg");
+        test::writeBytes(
+            path, claimingSize(test::encodeSolidJpeg(16, 16, { 10, 20, 30 }, c.kind), c.width, c.height));
+        int checks = 0;
+        reader.setCancelCheckHook([&checks] { ++checks; });
+        QImage image(7, 5, QImage::Format_RGB32);
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(errorText(reader, path, image), "JPEG error");
+            EXPECT_EQ(image.size(), QSize(7, 5));
+            // Refused on its header: no row of the picture was taken in or put out.
+            EXPECT_EQ(checks, 1);
+        } else {
+            EXPECT_TRUE(reader.read(path, image));
+            EXPECT_EQ(image.size(), c.expected);
+        }
+        reader.setCancelCheckHook({});
+    }
+}
+
+TEST_F(ThumbReaderTest, StopsWhenCancelledAndLeavesThePictureAlone)
+{
+    const QImage untouched = [] {
+        QImage image(7, 5, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        return image;
+    }();
+
+    // A flag set before the call: nothing is opened, so not even a missing file is reported.
+    {
+        std::atomic<bool> cancelled { true };
+        QImage image = untouched;
+        bool decoded = true;
+        EXPECT_NO_THROW(decoded = reader.read(dir.file("missing.jpg"), image, &cancelled));
+        EXPECT_FALSE(decoded);
+        EXPECT_EQ(image, untouched);
+    }
+
+    // A flag set at a chosen look of a decode: the first look comes before the file is opened,
+    // the others while a progressive file's scans are taken in and between batches of rows.
+    long decodes = 0;
+    for (JpegKind kind : { JpegKind::Baseline, JpegKind::Progressive }) {
+        SCOPED_TRACE(kindName(kind));
+        const std::string path = dir.file("photo.jpg");
+        test::writeBytes(path, noisyJpeg(512, 384, kind, 5));
+        int looks = 0;
+        reader.setCancelCheckHook([&looks] { ++looks; });
+        std::atomic<bool> cancelled { false };
+        QImage expected;
+        ASSERT_TRUE(reader.read(path, expected, &cancelled));
+        ++decodes;
+        const int total = looks;
+        ASSERT_GE(total, 8);
+
+        for (int at : { 2, 3, total / 2, total }) {
+            SCOPED_TRACE(::testing::Message() << "cancelled at look " << at << " of " << total);
+            looks = 0;
+            cancelled = false;
+            reader.setCancelCheckHook([&] {
+                if (++looks == at)
+                    cancelled = true;
+            });
+            QImage image = untouched;
+            bool decoded = true;
+            EXPECT_NO_THROW(decoded = reader.read(path, image, &cancelled));
+            EXPECT_FALSE(decoded);
+            EXPECT_EQ(looks, at) << "went on after the flag was seen";
+            EXPECT_EQ(image, untouched);
+            // Nothing of the stopped decode is left behind for the next one.
+            reader.setCancelCheckHook({});
+            ASSERT_TRUE(reader.read(path, image));
+            ++decodes;
+            EXPECT_EQ(image, expected);
+        }
+        reader.setCancelCheckHook({});
+    }
+    EXPECT_EQ(reader.decodeCount(), decodes);
+}
+
+TEST_F(ThumbReaderTest, SeesACancelFromAnotherThread)
+{
+    // The loader's thread sets the flag while a worker decodes: the worker waits at its second
+    // look (inside the decode) until the flag has been set over there.
+    const std::string path = dir.file("photo.jpg");
+    test::writeBytes(path, noisyJpeg(256, 192, JpegKind::Progressive, 8));
+    std::atomic<bool> cancelled { false };
+    std::promise<void> decoding;
+    std::promise<void> set;
+    std::thread canceller([&] {
+        decoding.get_future().wait();
+        cancelled = true;
+        set.set_value();
+    });
+    int looks = 0;
+    reader.setCancelCheckHook([&] {
+        if (++looks == 2) {
+            decoding.set_value();
+            set.get_future().wait();
+        }
+    });
+    QImage image;
+    EXPECT_FALSE(reader.read(path, image, &cancelled));
+    canceller.join();
+    EXPECT_EQ(looks, 2);
+    EXPECT_TRUE(image.isNull());
+}
+
+// APP15 segments, which the decoder skips without reading them, of this many bytes in all.
+std::string padding(std::size_t bytes)
+{
+    std::string out;
+    while (bytes > 0) {
+        std::size_t segment = std::min<std::size_t>(bytes, 2 + 65535);
+        if (bytes - segment > 0 && bytes - segment < 4)
+            segment -= 4;
+        const std::size_t length = segment - 2;
+        out += '\xFF';
+        out += '\xEF';
+        out += static_cast<char>(length >> 8);
+        out += static_cast<char>(length & 0xFF);
+        out.append(length - 2, 'p');
+        bytes -= segment;
+    }
+    return out;
+}
+
+TEST_F(ThumbReaderTest, ReadsAFileLargerThanItsWindowPieceByPiece)
+{
+    // A file beyond the read window is read in pieces: segments are skipped across a window's
+    // end, and entropy data that a window's end cuts goes on in the next piece.
+    constexpr std::size_t window = ThumbReader::kMaxReadWindowBytes;
+    for (JpegKind kind : { JpegKind::Baseline, JpegKind::Progressive }) {
+        SCOPED_TRACE(kindName(kind));
+        const std::string photo = noisyJpeg(512, 384, kind, 9);
+        test::writeBytes(dir.file("photo.jpg"), photo);
+        QImage expected;
+        reader.read(dir.file("photo.jpg"), expected);
+        for (std::size_t bytes : { window + 100000, window - 2000, 3 * window }) {
+            SCOPED_TRACE(::testing::Message() << bytes << " bytes of padding");
+            std::string padded = photo;
+            padded.insert(2, padding(bytes));
+            ASSERT_EQ(padded.size(), photo.size() + bytes);
+            test::writeBytes(dir.file("padded.jpg"), padded);
+            QImage image;
+            ASSERT_TRUE(reader.read(dir.file("padded.jpg"), image));
+            EXPECT_EQ(image, expected);
+        }
+    }
 }
 
 TEST_F(ThumbReaderTest, DecodesAFileCutShortAsFarAsItGoes)
