@@ -54,9 +54,9 @@ public:
     // folder. Throws AppError when the settings file exists but cannot be read. Thumbnails are
     // decoded by the executor (one thread per core when none is given).
     TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent = nullptr,
-           std::unique_ptr<DecodeExecutor> executor = nullptr);
+        std::unique_ptr<DecodeExecutor> executor = nullptr);
     TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace place, QWidget* parent = nullptr,
-           std::unique_ptr<DecodeExecutor> executor = nullptr);
+        std::unique_ptr<DecodeExecutor> executor = nullptr);
     ~TForm1() override;
 
     // Controls, by their layout names.
@@ -205,6 +205,7 @@ private:
     bool thumbRequestScheduled_ = false;
     QSize requestedCell_;
     struct Failure {
+        long long position;
         std::string fileName;
         std::string message;
     };

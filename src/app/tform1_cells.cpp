@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace pelamira {
 
 namespace {
@@ -201,7 +203,7 @@ void TForm1::noteFailure(long long position, const std::string& path, const std:
 {
     if (!reportedFailures_.insert(position).second)
         return;
-    pendingFailures_.push_back({ afterLastSeparator(path), message });
+    pendingFailures_.push_back({ position, afterLastSeparator(path), message });
     // Shown after the current paint has ended: a modal box must not open inside a paint.
     if (!reportScheduled_) {
         reportScheduled_ = true;
@@ -218,8 +220,11 @@ void TForm1::reportFailures()
     // failure noticed while a message is open waits for it to close.
     if (pendingFailures_.empty() || reporting_ || thumbLoader_->shownPending() > 0)
         return;
-    const std::vector<Failure> failures = std::move(pendingFailures_);
+    std::vector<Failure> failures = std::move(pendingFailures_);
     pendingFailures_.clear();
+    // Named in the order of the page, whichever thread finished first.
+    std::sort(failures.begin(), failures.end(),
+        [](const Failure& a, const Failure& b) { return a.position < b.position; });
     std::string message;
     if (failures.size() == 1) {
         message = failures.front().message;

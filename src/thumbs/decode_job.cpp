@@ -28,7 +28,10 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, ThumbReader& reader)
         // read again next time, never the other way round.
         outcome.stamp = fileStamp(job.path);
         try {
-            reader.read(job.path, picture);
+            if (!reader.read(job.path, picture, job.cancelled.get())) {
+                outcome.cancelled = true;
+                return outcome;
+            }
             outcome.decoded = true;
         } catch (const AppError& error) {
             outcome.error = error.what();
