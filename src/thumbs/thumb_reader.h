@@ -1,11 +1,12 @@
 #pragma once
 
+#include "thumbs/jpeg_decoder.h"
+
 #include <QImage>
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace pelamira {
@@ -27,8 +28,8 @@ namespace pelamira {
 class ThumbReader {
 public:
     static constexpr long long kMaxThumbnailPixels = 16LL << 20;
-    static constexpr long long kMaxCoefficientBytes = 384LL << 20;
-    static constexpr std::size_t kMaxReadWindowBytes = std::size_t(16) << 20;
+    static constexpr long long kMaxCoefficientBytes = JpegDecoder::kMaxCoefficientBytes;
+    static constexpr std::size_t kMaxReadWindowBytes = JpegDecoder::kMaxReadWindowBytes;
 
     ThumbReader();
     ~ThumbReader();
@@ -53,9 +54,7 @@ public:
     void setCancelCheckHook(std::function<void()> hook);
 
 private:
-    // libjpeg's state lives in the source file so that jpeglib.h stays out of every includer.
-    struct Decoder;
-    std::unique_ptr<Decoder> decoder_;
+    JpegDecoder decoder_;
     long decodeCount_ = 0;
 };
 

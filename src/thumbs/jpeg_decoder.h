@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QImage>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pelamira {
+
+// What a decode learns from a file's header before any pixel is decoded.
+struct JpegHeader {
+    int width = 0; // as stored, before any orientation
+    int height = 0;
+    // The Exif orientation tag, 1 to 8; 1 when the file has none (or when it was not asked for).
+    int orientation = 1;
+};
+
+// How a file is to be decoded.
+struct JpegDecodeSettings {
+    // The scale, in eighths (1 to 8), for the header; 0 refuses the file ("JPEG error").
+    std::function<int(const JpegHeader&)> eighths;
+    bool fastDct = true;
+    // Look for the Exif orientation tag (keeps the APP1 segments while the header is read).
+    bool readOrientation = false;
+    // The largest decoded picture allowed, in pixels; a larger one is refused ("JPEG error").
+    long long maxPixels = 0;
+};
+
+// The libjpeg decoding shared by the grid's thumbnails and the view's pictures: baseline,
+// progressive, greyscale and CMYK/YCCK files come out as RGB32, at the chosen scale, with
+// ordered dithering where colours are quantised and no block smoothing.
+//
+// Each file is decoded by a decoder made for it alone, so nothing of an earlier file (its tables
+// above all) can stand in for what a later file lacks. One decoder serves one thread.
+//
+// Memory for one file is bounded whatever its header claims: the picture by the settings'
+// maxPixels, coefficient buffers (files of several scans keep every coefficient until the last
+// scan) by kMaxCoefficientBytes, and the file is fed through a read window of at most
+// kMaxReadWindowBytes (larger files are read piece by piece).
+class JpegDecoder {
+public:
+    static constexpr long long kMaxCoefficientBytes = 384LL << 20;
+    static constexpr std::size_t kMaxReadWindowBytes = std::size_t(16) << 20;
+
+    JpegDecoder();
+    ~JpegDecoder();
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+    // Decodes the file into the image (which takes the decoded size), fills `header` and returns
+    // true. Returns false, leaving the image as it was, when `cancelled` is seen set: before the
+    // file is opened, between pieces of the file, from libjpeg's progress (each row of a scan
+    // being taken in) and between batches of output rows. Throws AppError with "File "%s" does
+    // not exist", "Unable to open file "%s"", "Wrong image format" (first two bytes not FF D8) or
+    // "JPEG error" (a fatal decoder error, or a picture beyond the bounds); the image is then left
+    // as it was too. Warnings are ignored, so a file cut short gives what could be decoded.
+    bool read(const std::string& path, const JpegDecodeSettings& settings, QImage& image, JpegHeader& header,
+        const std::atomic<bool>* cancelled = nullptr);
+
+    // Called each time a decode looks at its cancel flag, just before it looks: a test sets the
+    // flag from here to cancel at a chosen point. Not for use while a decode runs.
+    void setCancelCheckHook(std::function<void()> hook);
+
+private:
+    // libjpeg's state lives in the source file so that jpeglib.h stays out of every includer.
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace pelamira

@@ -1,0 +1,112 @@
+#include "thumbs/preview_reader.h"
+
+#include <QTransform>
+
+#include <algorithm>
+
+namespace pelamira {
+
+namespace {
+
+bool turnsSideways(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+long long side(int stored, int eighths)
+{
+    return (static_cast<long long>(stored) * eighths + 7) / 8;
+}
+
+// The stored picture as it is meant to be seen. The tag says where the stored rows and columns
+// belong: 2 to 4 mirror or half-turn the picture, 5 to 8 lay it on its side.
+QImage upright(QImage stored, int orientation)
+{
+    const auto turned
+        = [](const QImage& image, int degrees) { return image.transformed(QTransform().rotate(degrees)); };
+    switch (orientation) {
+    case 2:
+        return stored.mirrored(true, false);
+    case 3:
+        return stored.mirrored(true, true);
+    case 4:
+        return stored.mirrored(false, true);
+    case 5:
+        return turned(stored.mirrored(true, false), 270);
+    case 6:
+        return turned(stored, 90);
+    case 7:
+        return turned(stored.mirrored(true, false), 90);
+    case 8:
+        return turned(stored, 270);
+    default:
+        return stored;
+    }
+}
+
+} // namespace
+
+QSize previewFit(QSize photo, QSize view)
+{
+    if (photo.isEmpty())
+        return {};
+    if (photo.width() <= view.width() && photo.height() <= view.height())
+        return photo;
+    const QSize fitted = photo.scaled(view.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
+    return fitted.expandedTo(QSize(1, 1));
+}
+
+int previewEighths(QSize photo, const PreviewTarget& target)
+{
+    if (photo.isEmpty())
+        return 0;
+    const auto pixels
+        = [&photo](int eighths) { return side(photo.width(), eighths) * side(photo.height(), eighths); };
+    int largest = 8;
+    while (largest > 0 && pixels(largest) > PreviewReader::kMaxPreviewPixels)
+        --largest;
+    if (target.fullSize)
+        return largest;
+    const QSize fitted = previewFit(photo, target.view);
+    int eighths = 1;
+    while (eighths < 8
+        && (side(photo.width(), eighths) < fitted.width() || side(photo.height(), eighths) < fitted.height()))
+        ++eighths;
+    return std::min(eighths, largest);
+}
+
+PreviewReader::PreviewReader() = default;
+
+PreviewReader::~PreviewReader() = default;
+
+void PreviewReader::setCancelCheckHook(std::function<void()> hook)
+{
+    decoder_.setCancelCheckHook(std::move(hook));
+}
+
+bool PreviewReader::read(const std::string& path, const PreviewTarget& target, PreviewPicture& preview,
+    const std::atomic<bool>* cancelled)
+{
+    int eighths = 0;
+    QSize photoSize;
+    JpegDecodeSettings settings;
+    settings.fastDct = true;
+    settings.readOrientation = true;
+    settings.maxPixels = kMaxPreviewPixels;
+    settings.eighths = [&](const JpegHeader& header) {
+        photoSize = turnsSideways(header.orientation) ? QSize(header.height, header.width)
+                                                      : QSize(header.width, header.height);
+        eighths = previewEighths(photoSize, target);
+        return eighths;
+    };
+    QImage stored;
+    JpegHeader header;
+    if (!decoder_.read(path, settings, stored, header, cancelled))
+        return false;
+    preview.picture = upright(std::move(stored), header.orientation);
+    preview.photoSize = photoSize;
+    preview.eighths = eighths;
+    return true;
+}
+
+} // namespace pelamira
