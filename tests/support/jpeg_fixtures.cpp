@@ -9,8 +9,8 @@
 
 namespace pelamira::test {
 
-std::string encodeJpeg(int width, int height, JpegKind kind, const std::function<Rgb(int, int)>& pixel,
-                       int quality)
+std::string encodeJpeg(
+    int width, int height, JpegKind kind, const std::function<Rgb(int, int)>& pixel, int quality)
 {
     jpeg_compress_struct cinfo {};
     jpeg_error_mgr jerr {};
@@ -41,7 +41,7 @@ std::string encodeJpeg(int width, int height, JpegKind kind, const std::function
                 row[static_cast<std::size_t>(x) * 3 + 2] = c.b;
             }
         }
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = { row.data() };
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -54,6 +54,44 @@ std::string encodeJpeg(int width, int height, JpegKind kind, const std::function
 std::string encodeSolidJpeg(int width, int height, Rgb colour, JpegKind kind)
 {
     return encodeJpeg(width, height, kind, [colour](int, int) { return colour; });
+}
+
+std::string exifSegment(int orientation, bool bigEndian)
+{
+    std::string tiff;
+    const auto put16 = [&](unsigned v) {
+        const char a = static_cast<char>(v >> 8), b = static_cast<char>(v & 0xFF);
+        tiff += bigEndian ? std::string { a, b } : std::string { b, a };
+    };
+    const auto put32 = [&](std::uint32_t v) {
+        put16(bigEndian ? v >> 16 : v & 0xFFFF);
+        put16(bigEndian ? v & 0xFFFF : v >> 16);
+    };
+    tiff += bigEndian ? "MM" : "II";
+    put16(42);
+    put32(8);
+    put16(2); // entries
+    put16(0x0100); // image width, LONG
+    put16(4);
+    put32(1);
+    put32(640);
+    put16(0x0112); // orientation, SHORT
+    put16(3);
+    put32(1);
+    put16(static_cast<unsigned>(orientation));
+    put16(0);
+    put32(0); // no next directory
+    const std::string body = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = body.size() + 2;
+    return std::string { '\xFF', '\xE1', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF) }
+    + body;
+}
+
+std::string withSegment(const std::string& jpeg, const std::string& segment)
+{
+    std::string bytes = jpeg;
+    bytes.insert(2, segment);
+    return bytes;
 }
 
 void writeSolidJpeg(const std::string& path, int width, int height, Rgb colour, JpegKind kind)

@@ -13,12 +13,17 @@ struct Rgb {
 };
 
 // Encodes a JPEG in memory with libjpeg; the pixel function gives the colour of (x, y).
-std::string encodeJpeg(int width, int height, JpegKind kind, const std::function<Rgb(int, int)>& pixel,
-                       int quality = 90);
+std::string encodeJpeg(
+    int width, int height, JpegKind kind, const std::function<Rgb(int, int)>& pixel, int quality = 90);
 // A picture of one colour.
 std::string encodeSolidJpeg(int width, int height, Rgb colour, JpegKind kind = JpegKind::Baseline);
+// An Exif APP1 segment (marker and length included) whose first image directory holds an image
+// width entry and then the orientation tag with the value, in the byte order asked for.
+std::string exifSegment(int orientation, bool bigEndian = false);
+// The JPEG with the segment placed right after its start-of-image marker.
+std::string withSegment(const std::string& jpeg, const std::string& segment);
 // Writes a JPEG of one colour to the path.
-void writeSolidJpeg(const std::string& path, int width, int height, Rgb colour,
-                    JpegKind kind = JpegKind::Baseline);
+void writeSolidJpeg(
+    const std::string& path, int width, int height, Rgb colour, JpegKind kind = JpegKind::Baseline);
 
 } // namespace pelamira::test
