@@ -1,7 +1,6 @@
 #include "thumbs/decode_executor.h"
 
 #include "thumbs/job_queue.h"
-#include "thumbs/thumb_reader.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -37,9 +36,9 @@ void ThreadPoolExecutor::start(JobQueue& queue, Deliver deliver)
     for (int i = 0; i < threadCount_; ++i) {
         threads_.emplace_back([&queue, deliver] {
             lowerThisThreadsPriority();
-            ThumbReader reader;
+            JobReaders readers;
             while (auto job = queue.take(true))
-                deliver(runDecodeJob(*job, reader));
+                deliver(runDecodeJob(*job, readers));
         });
     }
 }

@@ -23,7 +23,7 @@ public:
     virtual int threadCount() const = 0;
 };
 
-// One thread per core (or as many as asked), each with its own decoder. The threads run at a
+// One thread per core (or as many as asked), each with its own decoders. The threads run at a
 // lower priority than the window's, so that decoding never keeps the window from answering.
 class ThreadPoolExecutor : public DecodeExecutor {
 public:

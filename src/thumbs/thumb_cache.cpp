@@ -20,7 +20,8 @@ std::size_t ThumbEntry::bytes() const
     std::size_t total = kEntryOverhead + error.size();
     if (!picture.isNull())
         total += static_cast<std::size_t>(picture.sizeInBytes());
-    if (!stretched.isNull())
+    // A picture that needed no stretching shares its pixels with the stretched one.
+    if (!stretched.isNull() && stretched.cacheKey() != picture.cacheKey())
         total += static_cast<std::size_t>(stretched.sizeInBytes());
     return total;
 }
@@ -47,23 +48,23 @@ std::size_t ThumbCache::pictureBudget(std::size_t budget, int threads)
     return std::max(budget / 2, budget > reserve ? budget - reserve : 0);
 }
 
-const ThumbEntry* ThumbCache::find(const std::string& path) const
+const ThumbEntry* ThumbCache::find(const PictureKey& key) const
 {
-    const auto it = entries_.find(path);
+    const auto it = entries_.find(key);
     return it == entries_.end() ? nullptr : &it->second.entry;
 }
 
-void ThumbCache::put(const std::string& path, ThumbEntry entry, ThumbPlace place)
+void ThumbCache::put(const PictureKey& key, ThumbEntry entry, ThumbPlace place)
 {
-    erase(path);
+    erase(key);
     bytes_ += entry.bytes();
-    entries_[path] = Slot { std::move(entry), place, nextSequence_++ };
+    entries_[key] = Slot { std::move(entry), place, nextSequence_++ };
     evictToBudget();
 }
 
-void ThumbCache::putStretched(const std::string& path, const QImage& picture, QImage stretched)
+void ThumbCache::putStretched(const PictureKey& key, const QImage& picture, QImage stretched)
 {
-    const auto it = entries_.find(path);
+    const auto it = entries_.find(key);
     if (it == entries_.end() || it->second.entry.picture.cacheKey() != picture.cacheKey())
         return;
     ThumbEntry& entry = it->second.entry;
@@ -73,37 +74,41 @@ void ThumbCache::putStretched(const std::string& path, const QImage& picture, QI
     evictToBudget();
 }
 
-void ThumbCache::place(const std::string& path, ThumbPlace place)
+void ThumbCache::place(const PictureKey& key, ThumbPlace place)
 {
-    const auto it = entries_.find(path);
+    const auto it = entries_.find(key);
     if (it != entries_.end())
         it->second.place = place;
 }
 
-void ThumbCache::erase(const std::string& path)
+void ThumbCache::erase(const PictureKey& key)
 {
-    const auto it = entries_.find(path);
+    const auto it = entries_.find(key);
     if (it == entries_.end())
         return;
     bytes_ -= it->second.entry.bytes();
     entries_.erase(it);
 }
 
-void ThumbCache::setFocus(std::uint64_t list, long long first, long long end)
+void ThumbCache::setFocus(PictureKind kind, std::uint64_t list, long long first, long long end)
 {
-    focusList_ = list;
-    focusFirst_ = first;
-    focusEnd_ = std::max(first, end);
+    focus_[static_cast<std::size_t>(kind)] = Focus { true, list, first, std::max(first, end) };
 }
 
-long long ThumbCache::distance(const ThumbPlace& place) const
+void ThumbCache::clearFocus(PictureKind kind)
 {
-    if (place.list != focusList_)
+    focus_[static_cast<std::size_t>(kind)] = Focus {};
+}
+
+long long ThumbCache::distance(PictureKind kind, const ThumbPlace& place) const
+{
+    const Focus& focus = focus_[static_cast<std::size_t>(kind)];
+    if (!focus.any || place.list != focus.list)
         return std::numeric_limits<long long>::max();
-    if (place.position < focusFirst_)
-        return focusFirst_ - place.position;
-    if (place.position >= focusEnd_)
-        return place.position - focusEnd_ + 1;
+    if (place.position < focus.first)
+        return focus.first - place.position;
+    if (place.position >= focus.end)
+        return place.position - focus.end + 1;
     return 0;
 }
 
@@ -111,9 +116,9 @@ void ThumbCache::evictToBudget()
 {
     while (bytes_ > budget_ && !entries_.empty()) {
         auto farthest = entries_.begin();
-        long long farthestDistance = distance(farthest->second.place);
+        long long farthestDistance = distance(farthest->first.kind, farthest->second.place);
         for (auto it = std::next(entries_.begin()); it != entries_.end(); ++it) {
-            const long long d = distance(it->second.place);
+            const long long d = distance(it->first.kind, it->second.place);
             if (d > farthestDistance
                 || (d == farthestDistance && it->second.sequence < farthest->second.sequence)) {
                 farthest = it;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "platform/files.h"
+#include "thumbs/picture_key.h"
 
 #include <QImage>
+#include <QSize>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,13 +15,17 @@
 
 namespace pelamira {
 
-// What is known of one photo: its picture (and the picture stretched to the last cell size asked
-// for) or the reason it could not be decoded, for the file's version given by the stamp.
+// What is known of one photo's picture of one kind: the picture (and the picture stretched to the
+// last size asked for: a grid cell, or the photo fitted into the view) or the reason it could not
+// be decoded, for the file's version given by the stamp.
 struct ThumbEntry {
     std::optional<FileStamp> stamp;
     QImage picture;
     QImage stretched;
     std::string error;
+    // Pictures for the view: the whole photo's upright size, and the scale the picture has.
+    QSize photoSize;
+    int eighths = 0;
 
     bool failed() const { return !error.empty(); }
     std::size_t bytes() const;
@@ -30,9 +37,9 @@ struct ThumbPlace {
     long long position = 0;
 };
 
-// Decoded pictures by path, within a budget of bytes. When the pictures outgrow it, those farthest
-// from the shown photos go first (pictures of another photo list count as farthest), the older one
-// first among equally far ones.
+// Decoded pictures by path and kind, within a budget of bytes. When the pictures outgrow it, those
+// farthest from the photos shown in their kind go first (pictures of another photo list, and those
+// of a kind that shows nothing now, count as farthest), the older one first among equally far ones.
 class ThumbCache {
 public:
     explicit ThumbCache(std::size_t budgetBytes = defaultBudget());
@@ -44,17 +51,19 @@ public:
     // 70 MiB of them), so that the whole stays within the budget. Never less than half of it.
     static std::size_t pictureBudget(std::size_t budget, int threads);
 
-    const ThumbEntry* find(const std::string& path) const;
-    // Stores the entry (replacing one of the same path) and evicts down to the budget. The entry
+    const ThumbEntry* find(const PictureKey& key) const;
+    // Stores the entry (replacing one of the same key) and evicts down to the budget. The entry
     // itself may be the one that goes, when it is the farthest.
-    void put(const std::string& path, ThumbEntry entry, ThumbPlace place);
+    void put(const PictureKey& key, ThumbEntry entry, ThumbPlace place);
     // Replaces the stretched picture of an entry, when it still has the same picture.
-    void putStretched(const std::string& path, const QImage& picture, QImage stretched);
+    void putStretched(const PictureKey& key, const QImage& picture, QImage stretched);
     // Records where a cached photo stands now.
-    void place(const std::string& path, ThumbPlace place);
-    void erase(const std::string& path);
-    // The photos shown now: positions [first, end) of the list.
-    void setFocus(std::uint64_t list, long long first, long long end);
+    void place(const PictureKey& key, ThumbPlace place);
+    void erase(const PictureKey& key);
+    // The photos shown now in pictures of the kind: positions [first, end) of the list.
+    void setFocus(PictureKind kind, std::uint64_t list, long long first, long long end);
+    // Nothing of the kind is shown now.
+    void clearFocus(PictureKind kind);
 
     std::size_t bytes() const { return bytes_; }
     std::size_t budget() const { return budget_; }
@@ -66,16 +75,20 @@ private:
         ThumbPlace place;
         std::uint64_t sequence = 0;
     };
-    long long distance(const ThumbPlace& place) const;
+    struct Focus {
+        bool any = false;
+        std::uint64_t list = 0;
+        long long first = 0;
+        long long end = 0;
+    };
+    long long distance(PictureKind kind, const ThumbPlace& place) const;
     void evictToBudget();
 
     std::size_t budget_;
     std::size_t bytes_ = 0;
     std::uint64_t nextSequence_ = 0;
-    std::uint64_t focusList_ = 0;
-    long long focusFirst_ = 0;
-    long long focusEnd_ = 0;
-    std::unordered_map<std::string, Slot> entries_;
+    std::array<Focus, 2> focus_;
+    std::unordered_map<PictureKey, Slot, PictureKeyHash> entries_;
 };
 
 } // namespace pelamira

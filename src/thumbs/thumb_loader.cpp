@@ -7,6 +7,15 @@
 
 namespace pelamira {
 
+namespace {
+
+int rankOf(LoaderClient client)
+{
+    return static_cast<int>(client);
+}
+
+} // namespace
+
 ThumbLoader::ThumbLoader(std::unique_ptr<DecodeExecutor> executor, std::size_t budgetBytes, QObject* parent)
     : QObject(parent)
     , executor_(std::move(executor))
@@ -28,93 +37,147 @@ ThumbLoader::~ThumbLoader()
     executor_->stop();
 }
 
-bool ThumbLoader::served(const ThumbWant& item, const ThumbEntry* entry) const
+bool ThumbLoader::needsDecode(const PictureKey& key, const Wanted& wanted, const ThumbEntry* entry)
 {
-    return entry && (entry->failed() || item.cell.isEmpty() || entry->stretched.size() == item.cell);
+    if (!entry)
+        return true;
+    if (entry->failed() || key.kind == PictureKind::Thumbnail)
+        return false;
+    return entry->eighths < previewEighths(entry->photoSize, wanted.target);
 }
 
-DecodeJob ThumbLoader::makeJob(const std::string& path, const Wanted& wanted, const QImage& source)
+bool ThumbLoader::served(const PictureKey& key, const Wanted& wanted, const ThumbEntry* entry)
+{
+    if (!entry)
+        return false;
+    if (entry->failed())
+        return true;
+    if (key.kind == PictureKind::Thumbnail)
+        return wanted.cell.isEmpty() || entry->stretched.size() == wanted.cell;
+    return !needsDecode(key, wanted, entry)
+        && entry->stretched.size() == previewFit(entry->photoSize, wanted.target.view);
+}
+
+bool ThumbLoader::doesWhatIsWanted(const DecodeJob& job, const Wanted& wanted, bool decodes)
+{
+    if (job.source.isNull() != decodes)
+        return false;
+    return job.kind == PictureKind::Thumbnail ? job.cell == wanted.cell : job.target == wanted.target;
+}
+
+DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, const ThumbEntry* entry)
 {
     DecodeJob job;
     job.id = nextJob_++;
-    job.path = path;
-    job.source = source;
+    job.path = key.path;
+    job.kind = key.kind;
+    if (!needsDecode(key, wanted, entry)) {
+        job.source = entry->picture;
+        job.photoSize = entry->photoSize;
+        job.eighths = entry->eighths;
+    }
     job.cell = wanted.cell;
+    job.target = wanted.target;
+    job.rank = rankOf(wanted.client);
     job.tier = wanted.tier;
     job.order = wanted.order;
-    jobs_[job.id] = Running { path, job.cancelled, source.isNull() };
+    jobs_[job.id] = Running { key, job.cancelled, job.source.isNull() };
     return job;
 }
 
-void ThumbLoader::want(std::uint64_t list, std::vector<ThumbWant> items)
+void ThumbLoader::want(LoaderClient client, std::uint64_t list, std::vector<ThumbWant> items)
 {
-    list_ = list;
-    long long first = std::numeric_limits<long long>::max();
-    long long end = std::numeric_limits<long long>::min();
-    for (const auto& item : items) {
-        if (item.tier == 0) {
-            first = std::min(first, item.position);
-            end = std::max(end, item.position + 1);
+    clients_[static_cast<std::size_t>(client)] = ClientWants { list, std::move(items) };
+    rebuild();
+}
+
+void ThumbLoader::setFocus(const std::vector<std::pair<LoaderClient, const ThumbWant*>>& items)
+{
+    for (PictureKind kind : { PictureKind::Thumbnail, PictureKind::Preview }) {
+        std::uint64_t list = 0;
+        long long first = std::numeric_limits<long long>::max();
+        long long end = std::numeric_limits<long long>::min();
+        for (const auto& [client, item] : items) {
+            if (item->kind == kind && item->tier == 0) {
+                list = clients_[static_cast<std::size_t>(client)].list;
+                first = std::min(first, item->position);
+                end = std::max(end, item->position + 1);
+            }
         }
+        if (first < end)
+            cache_.setFocus(kind, list, first, end);
+        else
+            cache_.clearFocus(kind);
     }
-    if (first > end)
-        first = end = 0;
-    cache_.setFocus(list, first, end);
+}
+
+void ThumbLoader::rebuild()
+{
+    // The view's items first: they outrank the grid's wherever both want the same picture.
+    std::vector<std::pair<LoaderClient, const ThumbWant*>> items;
+    for (LoaderClient client : { LoaderClient::View, LoaderClient::Grid })
+        for (const auto& item : clients_[static_cast<std::size_t>(client)].items)
+            items.emplace_back(client, &item);
+    setFocus(items);
 
     std::unordered_map<std::uint64_t, DecodeJob> waiting;
     for (auto& job : queue_.drain())
         waiting.emplace(job.id, std::move(job));
 
-    std::unordered_map<std::string, Wanted> next;
+    std::unordered_map<PictureKey, Wanted, PictureKeyHash> next;
     std::vector<DecodeJob> queued;
     int order = 0;
-    for (auto& item : items) {
-        if (next.count(item.path))
+    for (const auto& [client, item] : items) {
+        PictureKey key { item->path, item->kind };
+        if (next.count(key))
             continue;
-        Wanted wanted { item.position, item.tier, order++, item.cell, 0 };
-        const ThumbEntry* entry = cache_.find(item.path);
+        const std::uint64_t list = clients_[static_cast<std::size_t>(client)].list;
+        Wanted wanted { client, list, item->position, item->tier, order++, item->cell, item->target, 0 };
+        const ThumbEntry* entry = cache_.find(key);
         if (entry) {
             // A file changed on disk since it was decoded is decoded again.
-            if (entry->stamp != fileStamp(item.path)) {
-                cache_.erase(item.path);
+            if (entry->stamp != fileStamp(item->path)) {
+                cache_.erase(key);
                 entry = nullptr;
             } else {
-                cache_.place(item.path, { list, item.position });
+                cache_.place(key, { list, item->position });
             }
         }
-        if (!served(item, entry)) {
-            const auto before = wanted_.find(item.path);
+        if (!served(key, wanted, entry)) {
+            const bool decodes = needsDecode(key, wanted, entry);
+            const auto before = wanted_.find(key);
             const std::uint64_t earlier = before == wanted_.end() ? 0 : before->second.job;
             const auto waitingJob = waiting.find(earlier);
             if (earlier != 0 && waitingJob != waiting.end()) {
-                if (waitingJob->second.cell == item.cell
-                    && (entry != nullptr) == !waitingJob->second.source.isNull()) {
+                if (doesWhatIsWanted(waitingJob->second, wanted, decodes)) {
                     DecodeJob job = std::move(waitingJob->second);
+                    job.rank = rankOf(client);
                     job.tier = wanted.tier;
                     job.order = wanted.order;
                     wanted.job = job.id;
                     queued.push_back(std::move(job));
                     waiting.erase(waitingJob);
                 }
-            } else if (const auto runningJob = jobs_.find(earlier);
-                       earlier != 0 && runningJob != jobs_.end() && (runningJob->second.decodes || entry)) {
-                // Already running: its outcome is still wanted (and stretched again if the cell changed).
+            } else if (const auto runningJob = jobs_.find(earlier); earlier != 0 && runningJob != jobs_.end()
+                       && (runningJob->second.decodes || !decodes)) {
+                // Already running: its outcome is still wanted (and followed by what it lacks, if
+                // anything, when it comes).
                 wanted.job = earlier;
             }
             if (wanted.job == 0) {
-                DecodeJob job = makeJob(item.path, wanted, entry ? entry->picture : QImage());
+                DecodeJob job = makeJob(key, wanted, entry);
                 wanted.job = job.id;
                 queued.push_back(std::move(job));
             }
         }
-        next.emplace(item.path, wanted);
+        next.emplace(std::move(key), wanted);
     }
     nextOrder_ = order;
 
     for (const auto& [id, job] : waiting)
         jobs_.erase(id);
     for (auto& [id, job] : jobs_) {
-        const auto it = next.find(job.path);
+        const auto it = next.find(job.key);
         if (it == next.end() || it->second.job != id)
             job.cancelled->store(true);
     }
@@ -125,22 +188,27 @@ void ThumbLoader::want(std::uint64_t list, std::vector<ThumbWant> items)
 
 void ThumbLoader::wantAlso(std::uint64_t list, ThumbWant item)
 {
-    if (list != list_ || wanted_.count(item.path))
+    ClientWants& grid = clients_[static_cast<std::size_t>(LoaderClient::Grid)];
+    const PictureKey key { item.path, item.kind };
+    if (list != grid.list || wanted_.count(key))
         return;
-    Wanted wanted { item.position, item.tier, nextOrder_++, item.cell, 0 };
-    const ThumbEntry* entry = cache_.find(item.path);
-    if (!served(item, entry)) {
-        DecodeJob job = makeJob(item.path, wanted, entry ? entry->picture : QImage());
+    Wanted wanted { LoaderClient::Grid, list, item.position, item.tier, nextOrder_++, item.cell, item.target,
+        0 };
+    const ThumbEntry* entry = cache_.find(key);
+    if (!served(key, wanted, entry)) {
+        DecodeJob job = makeJob(key, wanted, entry);
         wanted.job = job.id;
         queue_.push(std::move(job));
     }
-    wanted_.emplace(item.path, wanted);
+    wanted_.emplace(key, wanted);
+    // Kept with the grid's wants, so that a want of the view leaves it wanted.
+    grid.items.push_back(std::move(item));
     countShown();
 }
 
-bool ThumbLoader::pending(const std::string& path) const
+bool ThumbLoader::pending(const std::string& path, PictureKind kind) const
 {
-    const auto it = wanted_.find(path);
+    const auto it = wanted_.find({ path, kind });
     return it != wanted_.end() && it->second.job != 0;
 }
 
@@ -152,32 +220,43 @@ void ThumbLoader::receive(DecodeOutcome outcome)
     jobs_.erase(running);
     if (outcome.decoded)
         ++decodeCount_;
-    const auto it = wanted_.find(outcome.path);
+    const PictureKey key { outcome.path, outcome.kind };
+    const auto it = wanted_.find(key);
     if (outcome.cancelled || it == wanted_.end() || it->second.job != outcome.id) {
-        // A result nobody waits for any more: the page or the folder changed meanwhile.
+        // A result nobody waits for any more: the page, the photo or the folder changed meanwhile.
         countShown();
         return;
     }
     Wanted& wanted = it->second;
     wanted.job = 0;
-    const ThumbPlace place { list_, wanted.position };
+    const ThumbPlace place { wanted.list, wanted.position };
+    const bool thumbnail = key.kind == PictureKind::Thumbnail;
     if (!outcome.error.empty()) {
-        cache_.put(outcome.path, ThumbEntry { outcome.stamp, {}, {}, outcome.error }, place);
-        emit pictureFailed(outcome.path, wanted.position, outcome.error);
+        ThumbEntry failed { outcome.stamp, {}, {}, outcome.error, {}, 0 };
+        cache_.put(key, failed, place);
+        if (thumbnail)
+            emit pictureFailed(outcome.path, wanted.position, outcome.error);
+        else
+            emit previewReady(outcome.path, wanted.position, failed);
         countShown();
         return;
     }
+    const ThumbEntry entry { outcome.stamp, outcome.picture, outcome.stretched, {}, outcome.photoSize,
+        outcome.eighths };
     if (outcome.decoded)
-        cache_.put(outcome.path, ThumbEntry { outcome.stamp, outcome.picture, outcome.stretched, {} }, place);
+        cache_.put(key, entry, place);
     else
-        cache_.putStretched(outcome.path, outcome.picture, outcome.stretched);
-    if (!wanted.cell.isEmpty() && outcome.stretched.size() != wanted.cell) {
-        // The cell changed size while the job ran.
-        DecodeJob job = makeJob(outcome.path, wanted, outcome.picture);
+        cache_.putStretched(key, outcome.picture, outcome.stretched);
+    if (!served(key, wanted, &entry)) {
+        // What is wanted changed while the job ran (a cell's size, the view's size or scale).
+        DecodeJob job = makeJob(key, wanted, &entry);
         wanted.job = job.id;
         queue_.push(std::move(job));
     }
-    emit pictureReady(outcome.path, wanted.position, outcome.picture, outcome.stretched);
+    if (thumbnail)
+        emit pictureReady(outcome.path, wanted.position, outcome.picture, outcome.stretched);
+    else
+        emit previewReady(outcome.path, wanted.position, entry);
     countShown();
 }
 
@@ -185,8 +264,8 @@ void ThumbLoader::countShown()
 {
     const int before = shownPending_;
     shownPending_ = 0;
-    for (const auto& [path, wanted] : wanted_)
-        if (wanted.tier == 0 && wanted.job != 0)
+    for (const auto& [key, wanted] : wanted_)
+        if (wanted.client == LoaderClient::Grid && wanted.tier == 0 && wanted.job != 0)
             ++shownPending_;
     if (before > 0 && shownPending_ == 0)
         emit shownDone();

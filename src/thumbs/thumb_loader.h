@@ -2,11 +2,14 @@
 
 #include "thumbs/decode_executor.h"
 #include "thumbs/job_queue.h"
+#include "thumbs/picture_key.h"
+#include "thumbs/preview_reader.h"
 #include "thumbs/thumb_cache.h"
 
 #include <QObject>
 #include <QSize>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,14 +23,21 @@ struct ThumbWant {
     std::string path;
     long long position = 0; // its index in the photo list
     int tier = 0; // 0: shown now; higher tiers are decoded after lower ones (ahead of the user)
-    QSize cell; // the size its picture is drawn at
+    QSize cell; // thumbnails: the size its picture is drawn at
+    PictureKind kind = PictureKind::Thumbnail;
+    PreviewTarget target {}; // pictures for the view: what the picture must cover
 };
 
-// Decodes thumbnails off the GUI thread. The window says which photos it wants (the shown page,
-// then the pages ahead); the loader serves them from its cache or has them decoded on the
-// executor's threads, the shown ones first in the order given, and reports each picture or failure
-// with a queued signal on the thread the loader lives on. Work that is no longer wanted is taken
-// out of the queue, stopped where possible, and its late results are dropped.
+// Who wants pictures. Each has its own wanted set; the view's work runs before the grid's.
+enum class LoaderClient { View = 0, Grid = 1 };
+
+// Decodes pictures off the GUI thread: the grid's thumbnails and the view's pictures of single
+// photos. Each client says which photos it wants (the grid: the shown page, then the pages ahead;
+// the view: the shown photo, then its neighbours); the loader serves them from its cache or has
+// them decoded on the executor's threads, the view's first, then by tier and in the order given,
+// and reports each picture or failure with a queued signal on the thread the loader lives on.
+// Work that is no longer wanted is taken out of the queue, stopped where possible, and its late
+// results are dropped.
 //
 // The budget covers the cached pictures and the decoders' own memory together.
 class ThumbLoader : public QObject {
@@ -37,17 +47,32 @@ public:
         std::size_t budgetBytes = ThumbCache::defaultBudget(), QObject* parent = nullptr);
     ~ThumbLoader() override;
 
-    // Replaces what is wanted by `items`, in priority order within each tier, for photo list `list`.
-    // Cached pictures whose file changed since are dropped and decoded again.
-    void want(std::uint64_t list, std::vector<ThumbWant> items);
-    // Adds one more wanted photo (a cell that was painted before its photo was asked for).
+    // Replaces what the client wants by `items`, in priority order within each tier, for photo
+    // list `list`; the other client's wanted set stays. Cached pictures whose file changed since
+    // are dropped and decoded again.
+    void want(LoaderClient client, std::uint64_t list, std::vector<ThumbWant> items);
+    // The grid's want.
+    void want(std::uint64_t list, std::vector<ThumbWant> items)
+    {
+        want(LoaderClient::Grid, list, std::move(items));
+    }
+    // Adds one more photo to the grid's wanted set (a cell that was painted before its photo was
+    // asked for).
     void wantAlso(std::uint64_t list, ThumbWant item);
 
-    // What the cache holds for the photo (valid as of the last want), or null.
-    const ThumbEntry* find(const std::string& path) const { return cache_.find(path); }
-    // Whether the photo is wanted and still being worked on.
-    bool pending(const std::string& path) const;
-    // Wanted photos of tier 0 still being worked on.
+    // What the cache holds for the photo's thumbnail or picture for the view (valid as of the last
+    // want), or null.
+    const ThumbEntry* find(const std::string& path) const
+    {
+        return cache_.find({ path, PictureKind::Thumbnail });
+    }
+    const ThumbEntry* findPreview(const std::string& path) const
+    {
+        return cache_.find({ path, PictureKind::Preview });
+    }
+    // Whether the photo's picture of the kind is wanted and still being worked on.
+    bool pending(const std::string& path, PictureKind kind = PictureKind::Thumbnail) const;
+    // Wanted thumbnails of the grid's tier 0 still being worked on.
     int shownPending() const { return shownPending_; }
     // No job waits or runs.
     bool idle() const { return jobs_.empty(); }
@@ -57,39 +82,57 @@ public:
     const ThumbCache& cache() const { return cache_; }
 
 signals:
-    // A wanted photo's picture is ready (also in the cache, when it fits its budget).
+    // A wanted thumbnail is ready (also in the cache, when it fits its budget).
     void pictureReady(
         const std::string& path, long long position, const QImage& picture, const QImage& stretched);
-    // A wanted photo could not be decoded; the message is the user's.
+    // A wanted thumbnail could not be decoded; the message is the user's.
     void pictureFailed(const std::string& path, long long position, const std::string& message);
-    // No photo of tier 0 is being worked on any more.
+    // No thumbnail of the grid's tier 0 is being worked on any more.
     void shownDone();
+    // A wanted picture for the view is ready, or could not be decoded (the entry's error says why).
+    void previewReady(const std::string& path, long long position, const pelamira::ThumbEntry& preview);
 
 private:
     struct Wanted {
+        LoaderClient client = LoaderClient::Grid;
+        std::uint64_t list = 0;
         long long position = 0;
         int tier = 0;
         int order = 0;
         QSize cell;
+        PreviewTarget target;
         std::uint64_t job = 0; // 0 once served
     };
     struct Running {
-        std::string path;
+        PictureKey key;
         std::shared_ptr<std::atomic<bool>> cancelled;
         bool decodes = true; // reads the file (rather than stretching a picture it was given)
     };
+    struct ClientWants {
+        std::uint64_t list = 0;
+        std::vector<ThumbWant> items;
+    };
 
-    // Whether the cache serves the item as it stands: right file version, stretched to its cell.
-    bool served(const ThumbWant& item, const ThumbEntry* entry) const;
-    DecodeJob makeJob(const std::string& path, const Wanted& wanted, const QImage& source);
+    // Whether the file must be read again for what is wanted (rather than the cached picture
+    // stretched anew).
+    static bool needsDecode(const PictureKey& key, const Wanted& wanted, const ThumbEntry* entry);
+    // Whether the cache serves the wanted picture as it stands: right file version, right scale,
+    // stretched to its size.
+    static bool served(const PictureKey& key, const Wanted& wanted, const ThumbEntry* entry);
+    // Whether a job does what is wanted now.
+    static bool doesWhatIsWanted(const DecodeJob& job, const Wanted& wanted, bool decodes);
+    DecodeJob makeJob(const PictureKey& key, const Wanted& wanted, const ThumbEntry* entry);
+    // Builds the wanted set anew from both clients' wants.
+    void rebuild();
+    void setFocus(const std::vector<std::pair<LoaderClient, const ThumbWant*>>& items);
     void receive(DecodeOutcome outcome);
     void countShown();
 
     std::unique_ptr<DecodeExecutor> executor_;
     JobQueue queue_;
     ThumbCache cache_;
-    std::uint64_t list_ = 0;
-    std::unordered_map<std::string, Wanted> wanted_;
+    std::array<ClientWants, 2> clients_;
+    std::unordered_map<PictureKey, Wanted, PictureKeyHash> wanted_;
     // Every job handed to the queue and not yet received back, queued or running.
     std::unordered_map<std::uint64_t, Running> jobs_;
     std::uint64_t nextJob_ = 1;

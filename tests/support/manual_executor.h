@@ -2,7 +2,6 @@
 
 #include "thumbs/decode_executor.h"
 #include "thumbs/job_queue.h"
-#include "thumbs/thumb_reader.h"
 
 #include <optional>
 
@@ -24,7 +23,7 @@ public:
 
     JobQueue& queue() { return *queue_; }
     std::optional<DecodeJob> take() { return queue_->take(false); }
-    void finish(const DecodeJob& job) { deliver_(runDecodeJob(job, reader_)); }
+    void finish(const DecodeJob& job) { deliver_(runDecodeJob(job, readers_)); }
     // Takes and finishes the best job; false when none waits.
     bool runNext()
     {
@@ -38,7 +37,7 @@ public:
 private:
     JobQueue* queue_ = nullptr;
     Deliver deliver_;
-    ThumbReader reader_;
+    JobReaders readers_;
 };
 
 } // namespace pelamira::test

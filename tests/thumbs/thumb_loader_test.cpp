@@ -47,6 +47,26 @@ protected:
             });
         QObject::connect(
             loader.get(), &ThumbLoader::shownDone, loader.get(), [this] { events.push_back("shown done"); });
+        QObject::connect(loader.get(), &ThumbLoader::previewReady, loader.get(),
+            [this](const std::string&, long long position, const ThumbEntry& preview) {
+                events.push_back(
+                    "preview " + std::to_string(position) + (preview.failed() ? " " + preview.error : ""));
+                lastPreview = preview;
+            });
+    }
+    // The view wants photo `shown`, then the next and the previous one.
+    std::vector<ThumbWant> around(int shown, QSize view = QSize(100, 100), bool fullSize = false) const
+    {
+        std::vector<ThumbWant> result;
+        const auto add = [&](int i, int tier, bool full) {
+            if (i >= 0 && i < static_cast<int>(paths.size()))
+                result.push_back({ paths[static_cast<std::size_t>(i)], i, tier, {}, PictureKind::Preview,
+                    { view, full } });
+        };
+        add(shown, 0, fullSize);
+        add(shown + 1, 1, false);
+        add(shown - 1, 2, false);
+        return result;
     }
 
     // Photos [first, first + count) as wanted items of the tier.
@@ -77,6 +97,18 @@ protected:
                     result.push_back(std::to_string(i));
         return result;
     }
+    // The waiting jobs, best first, as "p4" (a picture for the view) or "t4" (a thumbnail).
+    std::vector<std::string> queuedJobs() const
+    {
+        std::vector<std::string> result;
+        for (const auto& job : run->queue().drain()) {
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                if (paths[i] == job.path)
+                    result.push_back((job.kind == PictureKind::Preview ? "p" : "t") + std::to_string(i));
+            run->queue().push(job);
+        }
+        return result;
+    }
     void runAll()
     {
         while (run->runNext())
@@ -90,6 +122,7 @@ protected:
     std::unique_ptr<ThumbLoader> loader;
     std::vector<std::string> events;
     QSize lastStretched;
+    ThumbEntry lastPreview;
 };
 
 using Strings = std::vector<std::string>;
@@ -241,6 +274,133 @@ TEST_F(ThumbLoaderTest, TheBudgetEvictsTheFarthestPageFirst)
     EXPECT_NE(loader->find(paths[0]), nullptr);
     EXPECT_NE(loader->find(paths[3]), nullptr);
     EXPECT_EQ(loader->find(paths[9]), nullptr);
+    EXPECT_LE(loader->cache().bytes(), loader->cache().budget());
+}
+
+TEST_F(ThumbLoaderTest, TheViewsWorkComesFirstAndNeitherClientWipesTheOther)
+{
+    loader->want(1, page(0));
+    loader->want(LoaderClient::View, 1, around(4));
+    EXPECT_EQ(queuedJobs(), (Strings { "p4", "p5", "p3", "t0", "t1", "t2", "t3", "t4", "t5" }));
+
+    // The grid moves on: the view's pictures stay wanted, and first.
+    loader->want(1, page(3));
+    EXPECT_EQ(
+        queuedJobs(), (Strings { "p4", "p5", "p3", "t3", "t4", "t5", "t6", "t7", "t8", "t0", "t1", "t2" }));
+    // One step on, the photo being decoded stays wanted as the one before...
+    auto shown = run->take();
+    ASSERT_EQ(shown->path, paths[4]);
+    loader->want(LoaderClient::View, 1, around(5));
+    EXPECT_FALSE(shown->cancelled->load());
+    EXPECT_EQ(queuedJobs().front(), "p5");
+    // ... three steps on, its decode is stopped, its late result dropped, and the new photo first.
+    loader->want(LoaderClient::View, 1, around(7));
+    EXPECT_TRUE(shown->cancelled->load());
+    EXPECT_EQ(
+        queuedJobs(), (Strings { "p7", "p8", "p6", "t3", "t4", "t5", "t6", "t7", "t8", "t0", "t1", "t2" }));
+    run->finish(*shown);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(events.empty());
+
+    // The view closes: only the grid's work is left, and the grid's page alone counts as shown.
+    loader->want(LoaderClient::View, 1, {});
+    EXPECT_EQ(queuedJobs(), (Strings { "t3", "t4", "t5", "t6", "t7", "t8", "t0", "t1", "t2" }));
+    EXPECT_EQ(loader->shownPending(), 3);
+}
+
+TEST_F(ThumbLoaderTest, APhotoKeepsItsThumbnailAndItsPictureForTheViewApart)
+{
+    writeSolidJpeg(paths[0], 320, 240, { 10, 200, 30 });
+    loader->want(1, items(0, 1, 0));
+    loader->want(LoaderClient::View, 1, around(0));
+    runAll();
+    EXPECT_EQ(events, (Strings { "preview 0", "preview 1", "ready 0", "shown done" }));
+    const ThumbEntry* thumbnail = loader->find(paths[0]);
+    const ThumbEntry* preview = loader->findPreview(paths[0]);
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(thumbnail->picture.size(), QSize(80, 60));
+    EXPECT_EQ(thumbnail->stretched.size(), QSize(40, 30));
+    // 320 x 240 fitted into 100 x 100 is 100 x 75: 3/8 (120 x 90) is the least that covers it.
+    EXPECT_EQ(preview->eighths, 3);
+    EXPECT_EQ(preview->picture.size(), QSize(120, 90));
+    EXPECT_EQ(preview->stretched.size(), QSize(100, 75));
+    EXPECT_EQ(preview->photoSize, QSize(320, 240));
+    EXPECT_EQ(lastPreview.photoSize, QSize(64, 48)); // the neighbour, smaller than the view
+}
+
+TEST_F(ThumbLoaderTest, TheViewsPictureIsDecodedAgainOnlyWhenItsScaleNoLongerCovers)
+{
+    writeSolidJpeg(paths[0], 320, 240, { 10, 200, 30 });
+    const auto shownOnly = [&](QSize view, bool full) {
+        auto wanted = around(0, view, full);
+        wanted.resize(1);
+        return wanted;
+    };
+    struct Step {
+        QSize view;
+        bool full;
+        long decodes; // in all, after the step
+        int eighths;
+        QSize stretched;
+    };
+    const Step steps[] = {
+        { { 100, 100 }, false, 1, 3, { 100, 75 } },
+        { { 110, 110 }, false, 1, 3, { 110, 82 } }, // 3/8 still covers: stretched again only
+        { { 200, 200 }, false, 2, 5, { 200, 150 } }, // 5/8 needed
+        { { 100, 100 }, false, 2, 5, { 100, 75 } }, // more than enough
+        { { 100, 100 }, true, 3, 8, { 100, 75 } }, // 100 %
+        { { 400, 400 }, false, 3, 8, { 320, 240 } }, // the whole photo, never enlarged
+    };
+    for (const Step& step : steps) {
+        loader->want(LoaderClient::View, 1, shownOnly(step.view, step.full));
+        runAll();
+        const ThumbEntry* preview = loader->findPreview(paths[0]);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(loader->decodeCount(), step.decodes) << step.view.width() << (step.full ? " full" : "");
+        EXPECT_EQ(preview->eighths, step.eighths) << step.view.width();
+        EXPECT_EQ(preview->stretched.size(), step.stretched) << step.view.width();
+    }
+}
+
+TEST_F(ThumbLoaderTest, ABrokenPhotoInTheViewIsToldToTheViewOnly)
+{
+    writeBytes(paths[1], "not a jpeg");
+    loader->want(1, items(0, 1, 0));
+    loader->want(LoaderClient::View, 1, around(1));
+    runAll();
+    EXPECT_EQ(events,
+        (Strings { "preview 1 Wrong image format", "preview 2", "preview 0", "ready 0", "shown done" }));
+    EXPECT_TRUE(loader->findPreview(paths[1])->failed());
+    EXPECT_EQ(loader->find(paths[1]), nullptr);
+    // Known now: asking again decodes nothing.
+    loader->want(LoaderClient::View, 1, around(1));
+    EXPECT_TRUE(loader->idle());
+}
+
+TEST_F(ThumbLoaderTest, PicturesForAClosedViewGoBeforeTheGridsThumbnails)
+{
+    loader->want(1, items(0, 1, 0));
+    runAll();
+    const std::size_t each = loader->cache().bytes();
+    makeLoader(7 * each);
+    // The view's pictures of these small photos (64 x 48 in a larger view) cost what a thumbnail
+    // with its stretch costs, give or take; the budget holds about seven of either.
+    loader->want(1, items(0, 3, 0));
+    loader->want(LoaderClient::View, 1, around(1, QSize(40, 30)));
+    runAll();
+    ASSERT_NE(loader->findPreview(paths[0]), nullptr);
+    loader->want(LoaderClient::View, 1, {});
+    loader->want(1, items(3, 3, 0));
+    runAll();
+    loader->want(1, items(6, 3, 0));
+    runAll();
+    // The closed view's pictures went first; then the grid's farthest page.
+    EXPECT_EQ(loader->findPreview(paths[0]), nullptr);
+    EXPECT_EQ(loader->findPreview(paths[1]), nullptr);
+    EXPECT_EQ(loader->findPreview(paths[2]), nullptr);
+    EXPECT_NE(loader->find(paths[8]), nullptr);
+    EXPECT_NE(loader->find(paths[3]), nullptr);
     EXPECT_LE(loader->cache().bytes(), loader->cache().budget());
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace pelamira {
+
+// What a decoded picture of a photo is for: the grid's thumbnail or the view of the photo.
+enum class PictureKind { Thumbnail, Preview };
+
+// A photo's picture of one kind: a photo can have both at once.
+struct PictureKey {
+    std::string path;
+    PictureKind kind = PictureKind::Thumbnail;
+
+    bool operator==(const PictureKey&) const = default;
+};
+
+struct PictureKeyHash {
+    std::size_t operator()(const PictureKey& key) const
+    {
+        return std::hash<std::string>()(key.path)
+            ^ (static_cast<std::size_t>(key.kind) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+} // namespace pelamira
