@@ -17,14 +17,14 @@
 namespace pelamira {
 
 TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, QWidget* parent,
-               std::unique_ptr<DecodeExecutor> executor)
+    std::unique_ptr<DecodeExecutor> executor)
     : TForm1(dialogs, programPath, settingsPlace(programPath, SettingsPlaceProbe::system()), parent,
-             std::move(executor))
+        std::move(executor))
 {
 }
 
 TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace place, QWidget* parent,
-               std::unique_ptr<DecodeExecutor> executor)
+    std::unique_ptr<DecodeExecutor> executor)
     : QWidget(parent)
     , dialogs_(dialogs)
     , programPath_(programPath)
@@ -57,6 +57,10 @@ void TForm1::FormCreate()
     connect(thumbLoader_.get(), &ThumbLoader::pictureFailed, this,
         [this](const std::string& path, long long position, const std::string& message) {
             runHandler([&] { pictureFailed(path, position, message); });
+        });
+    connect(thumbLoader_.get(), &ThumbLoader::previewReady, this,
+        [this](const std::string& path, long long position, const ThumbEntry& preview) {
+            runHandler([&] { previewArrived(path, position, preview); });
         });
     connect(thumbLoader_.get(), &ThumbLoader::shownDone, this, [this] {
         if (!pendingFailures_.empty())
@@ -143,6 +147,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     // The cells follow the grid's size at once, not only at the window's next paint.
     if (watched == DrawGrid1 && event->type() == QEvent::Resize)
         runHandler([this] { ResizeGrid(); });
+    if (watched == DrawGrid1 && opensPhotoView(event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

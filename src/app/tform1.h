@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ini_file.h"
+#include "app/photo_view.h"
 #include "grid/draw_grid.h"
 #include "photos/category_names.h"
 #include "photos/page.h"
@@ -141,6 +142,19 @@ public:
     // The caption of cell (col, row): the photo key, then "_" and the file name when a photo is there.
     std::string cellCaption(int col, int row) const;
 
+    // The view of one photo seen large, over the grid and the top bar (null until first opened). It
+    // shows the photo of the grid's current cell: stepping in the view moves the grid's current
+    // cell (and page, as the page buttons do), so the check boxes and everything that works on the
+    // current photo work on the photo seen.
+    PhotoView* photoView() const { return photoView_; }
+    bool photoViewOpen() const;
+    // Opens the view on the current cell's photo (nothing when the cell has none).
+    void openPhotoView();
+    // Back to the grid, where the photo last seen is the current cell.
+    void closePhotoView();
+    // A digit key on the current photo: 1 to 6 click that category's box, 0 clears the six.
+    void applyCategoryKey(int digit);
+
     // The clock and timer that time the saves after changes (tests give a manual one).
     void setSaveTimer(std::unique_ptr<Timer> timer);
     // The state folder's records and recovery copies of the selections.
@@ -191,6 +205,17 @@ private:
     // Writes the page label for the page shown now.
     void writePageLabel();
     void runHandler(const std::function<void()>& handler);
+    // The view of one photo.
+    bool opensPhotoView(QEvent* event);
+    QRect photoViewGeometry() const;
+    void stepPhotoView(PhotoView::Step step);
+    // Makes the photo the grid's current cell, moving the page by whole pages when it is elsewhere.
+    void showPhotoInGrid(long long index);
+    // Shows the current photo in the view (its picture, as far as it is decoded), and asks for it.
+    void refreshPhotoView();
+    void showViewCategories();
+    void requestPreviews();
+    void previewArrived(const std::string& path, long long position, const ThumbEntry& preview);
 
     Dialogs& dialogs_;
     std::string programPath_;
@@ -213,6 +238,11 @@ private:
     std::vector<Failure> pendingFailures_;
     bool reportScheduled_ = false;
     bool reporting_ = false;
+
+    PhotoView* photoView_ = nullptr;
+    // The photo the view shows: its index and path.
+    long long viewIndex_ = -1;
+    std::string viewPath_;
 
     std::unique_ptr<SelectionKeeper> keeper_;
     CategoryNames names_;

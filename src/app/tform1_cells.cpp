@@ -140,11 +140,14 @@ void TForm1::requestThumbnails()
             wanted.push_back({ PhotoList[static_cast<std::size_t>(i)], i, tier, cell });
     };
     add(page, 0);
-    // Ahead of the user: the next page, then the previous one.
-    if (page.hasNext(count))
-        add(page.moved(+1), 1);
-    if (page.hasPrevious())
-        add(page.moved(-1), 2);
+    // Ahead of the user: the next page, then the previous one; not while the view of one photo is
+    // open, where the pages follow the photo seen and its own pictures come first.
+    if (!photoViewOpen()) {
+        if (page.hasNext(count))
+            add(page.moved(+1), 1);
+        if (page.hasPrevious())
+            add(page.moved(-1), 2);
+    }
     thumbLoader_->want(photoListId_, std::move(wanted));
 }
 
@@ -218,7 +221,8 @@ void TForm1::reportFailures()
 {
     // The photos of a page that fail together are told in one message, once the page is done; a
     // failure noticed while a message is open waits for it to close.
-    if (pendingFailures_.empty() || reporting_ || thumbLoader_->shownPending() > 0)
+    // While the view of one photo is open they wait for the grid to be seen again.
+    if (pendingFailures_.empty() || reporting_ || thumbLoader_->shownPending() > 0 || photoViewOpen())
         return;
     std::vector<Failure> failures = std::move(pendingFailures_);
     pendingFailures_.clear();

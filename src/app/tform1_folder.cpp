@@ -63,6 +63,8 @@ void TForm1::BitBtn1Click()
 
 void TForm1::openFolder(const std::string& folder)
 {
+    // A folder dropped on the window while a photo is seen large is shown as a grid.
+    closePhotoView();
     const std::string oldFolder = SourceDir;
     const std::vector<std::string> oldPhotos = PhotoList;
     SourceDir = folder;

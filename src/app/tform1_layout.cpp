@@ -125,6 +125,23 @@ void TForm1::buildLayout()
         DrawGrid1DrawCell(grid, col, row, rect, canvas);
     });
     DrawGrid1->installEventFilter(this);
+
+    // The view of one photo shows the names and ticks too, and gives the keys back after a click on a box.
+    for (QCheckBox* box : categoryBoxes()) {
+        connect(box, &QCheckBox::toggled, this, [this] { runHandler([this] { showViewCategories(); }); });
+        connect(box, &QCheckBox::clicked, this, [this] {
+            if (photoViewOpen())
+                photoView_->setFocus();
+        });
+    }
+    for (QLineEdit* edit : categoryEdits())
+        connect(
+            edit, &QLineEdit::textChanged, this, [this] { runHandler([this] { showViewCategories(); }); });
+}
+
+QRect TForm1::photoViewGeometry() const
+{
+    return QRect(0, 0, width(), std::max(0, height() - kBottomBarHeight));
 }
 
 void TForm1::placeRightAnchored()
@@ -137,6 +154,8 @@ void TForm1::placeRightAnchored()
     BitBtn3->move(w - kBitBtn3Right, BitBtn3->y());
     Label1->move(w - kLabel1Right, Label1->y());
     BitBtn4->move(w - kBitBtn4Right, BitBtn4->y());
+    if (photoView_)
+        photoView_->setGeometry(photoViewGeometry());
 }
 
 } // namespace pelamira

@@ -1,0 +1,211 @@
+#include "app/tform1.h"
+
+#include "app/bevel_panel.h"
+#include "photos/category_flags.h"
+#include "photos/page.h"
+#include "platform/paths.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace pelamira {
+
+bool TForm1::photoViewOpen() const
+{
+    return photoView_ && photoView_->isVisible();
+}
+
+bool TForm1::opensPhotoView(QEvent* event)
+{
+    const int index = currentPhotoIndex();
+    if (index < 0 || index >= static_cast<int>(PhotoList.size()))
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Space)
+            return false;
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        // The first click of the two has made the cell current.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton
+            || !DrawGrid1->cellRect(DrawGrid1->col(), DrawGrid1->row()).contains(mouse->position().toPoint()))
+            return false;
+    } else {
+        return false;
+    }
+    runHandler([this] { openPhotoView(); });
+    return true;
+}
+
+void TForm1::openPhotoView()
+{
+    const int index = currentPhotoIndex();
+    if (photoViewOpen() || index < 0 || index >= static_cast<int>(PhotoList.size()))
+        return;
+    if (!photoView_) {
+        photoView_ = new PhotoView(this);
+        connect(photoView_, &PhotoView::stepRequested, this,
+            [this](PhotoView::Step step) { runHandler([&] { stepPhotoView(step); }); });
+        connect(photoView_, &PhotoView::closeRequested, this,
+            [this] { runHandler([this] { closePhotoView(); }); });
+        connect(photoView_, &PhotoView::categoryKeyPressed, this,
+            [this](int digit) { runHandler([&] { applyCategoryKey(digit); }); });
+        connect(photoView_, &PhotoView::targetChanged, this, [this] {
+            if (photoViewOpen())
+                runHandler([this] { requestPreviews(); });
+        });
+    }
+    photoView_->setGeometry(photoViewGeometry());
+    viewIndex_ = -1;
+    viewPath_.clear();
+    // The top bar goes with the grid: its page buttons and counts would move the photo seen.
+    Panel1->hide();
+    DrawGrid1->hide();
+    photoView_->show();
+    photoView_->raise();
+    photoView_->setFocus();
+    refreshPhotoView();
+    // While the view is open the grid asks for its own page only, after the view's pictures.
+    requestThumbnails();
+}
+
+void TForm1::closePhotoView()
+{
+    if (!photoViewOpen())
+        return;
+    photoView_->hide();
+    viewIndex_ = -1;
+    viewPath_.clear();
+    thumbLoader_->want(LoaderClient::View, photoListId_, {});
+    Panel1->show();
+    DrawGrid1->show();
+    DrawGrid1->setFocus();
+    requestThumbnails();
+    // Broken photos of the page wait for the grid to be seen.
+    if (!pendingFailures_.empty())
+        QTimer::singleShot(0, this, [this] { runHandler([this] { reportFailures(); }); });
+}
+
+void TForm1::stepPhotoView(PhotoView::Step step)
+{
+    const long long count = static_cast<long long>(PhotoList.size());
+    const long long index = currentPhotoIndex();
+    if (count == 0)
+        return;
+    long long target = index;
+    switch (step) {
+    case PhotoView::Step::Previous:
+        target = index - 1;
+        break;
+    case PhotoView::Step::Next:
+        target = index + 1;
+        break;
+    case PhotoView::Step::First:
+        target = 0;
+        break;
+    case PhotoView::Step::Last:
+        target = count - 1;
+        break;
+    }
+    target = std::clamp<long long>(target, 0, count - 1);
+    if (target != index)
+        showPhotoInGrid(target);
+    refreshPhotoView();
+}
+
+void TForm1::showPhotoInGrid(long long index)
+{
+    const Page page = gridPage();
+    int col = 0;
+    int row = 0;
+    if (!page.cellOf(index, col, row)) {
+        // By whole pages from where the page stands, as the page buttons move it; a start before the
+        // first photo (after the counts changed) becomes the first photo.
+        const long long per = page.perPage();
+        const long long offset = index - PageStart;
+        const long long pages = offset >= 0 ? offset / per : -((-offset + per - 1) / per);
+        PageStart = static_cast<std::int32_t>(std::max<long long>(0, PageStart + pages * per));
+        writePageLabel();
+        ClearThumbnails();
+        DrawGrid1->update();
+        gridPage().cellOf(index, col, row);
+    }
+    DrawGrid1->setCurrentCell(col, row);
+    DrawGrid1Click();
+}
+
+void TForm1::refreshPhotoView()
+{
+    if (!photoViewOpen())
+        return;
+    const int index = currentPhotoIndex();
+    if (index < 0 || index >= static_cast<int>(PhotoList.size())) {
+        closePhotoView();
+        return;
+    }
+    const std::string& path = PhotoList[static_cast<std::size_t>(index)];
+    if (index != viewIndex_ || path != viewPath_) {
+        viewIndex_ = index;
+        viewPath_ = path;
+        photoView_->showPhoto(QString::fromStdString(afterLastSeparator(path)),
+            QStringLiteral("%1 / %2").arg(index + 1).arg(PhotoList.size()));
+        // What the cache has is shown at once, even at a scale short of the view's.
+        if (const ThumbEntry* entry = thumbLoader_->findPreview(path))
+            previewArrived(path, index, *entry);
+    }
+    showViewCategories();
+    requestPreviews();
+}
+
+void TForm1::showViewCategories()
+{
+    if (!photoViewOpen() || viewIndex_ < 0)
+        return;
+    std::array<QString, 6> names;
+    std::array<bool, 6> ticks {};
+    const CategoryFlags flags = CategoryFlags::of(SelectList, static_cast<int>(viewIndex_));
+    const auto edits = categoryEdits();
+    for (int n = 1; n <= kCategoryCount; ++n) {
+        names[static_cast<std::size_t>(n - 1)] = edits[static_cast<std::size_t>(n - 1)]->text();
+        ticks[static_cast<std::size_t>(n - 1)] = flags.has(n);
+    }
+    photoView_->setCategories(names, ticks);
+}
+
+void TForm1::requestPreviews()
+{
+    if (!photoViewOpen() || viewIndex_ < 0)
+        return;
+    const QSize area = photoView_->pictureArea();
+    const long long count = static_cast<long long>(PhotoList.size());
+    std::vector<ThumbWant> wanted;
+    const auto add = [&](long long index, int tier, bool fullSize) {
+        if (index >= 0 && index < count)
+            wanted.push_back({ PhotoList[static_cast<std::size_t>(index)], index, tier, {},
+                PictureKind::Preview, { area, fullSize } });
+    };
+    // The photo seen, then the next one (the way a folder is read), then the one before.
+    add(viewIndex_, 0, photoView_->actualSize());
+    add(viewIndex_ + 1, 1, false);
+    add(viewIndex_ - 1, 2, false);
+    thumbLoader_->want(LoaderClient::View, photoListId_, std::move(wanted));
+}
+
+void TForm1::previewArrived(const std::string& path, long long position, const ThumbEntry& preview)
+{
+    if (!photoViewOpen() || position != viewIndex_ || path != viewPath_)
+        return;
+    if (preview.failed())
+        photoView_->setFailure(QString::fromStdString(preview.error));
+    else
+        photoView_->setPicture(preview.picture, preview.stretched, preview.photoSize);
+}
+
+} // namespace pelamira
