@@ -88,7 +88,9 @@ void TForm1::closePhotoView()
     DrawGrid1->show();
     DrawGrid1->setFocus();
     requestThumbnails();
-    // Broken photos of the page wait for the grid to be seen.
+    // Broken photos of the page waited for the grid to be seen; painted now, the cells name those
+    // already known, and all are told together.
+    DrawGrid1->repaintNow();
     if (!pendingFailures_.empty())
         QTimer::singleShot(0, this, [this] { runHandler([this] { reportFailures(); }); });
 }
