@@ -204,8 +204,10 @@ void PhotoView::paintPicture(QPainter& painter)
             const qreal sy = picture_.height() / target.height();
             const QRectF source((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
                 visible.width() * sx, visible.height() * sy);
+            // Fitted, the smooth picture for this size is on its way: a plain scaling stands in, at
+            // a fifth of the cost. Magnified at 100 %, a smoother stand-in is worth its cost.
             const bool oneToOne = std::abs(sx - ratio) < 1e-9 && std::abs(sy - ratio) < 1e-9;
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, !oneToOne);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, actual_ && !oneToOne);
             painter.drawImage(visible, picture_, source);
         }
     }

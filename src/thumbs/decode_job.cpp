@@ -73,10 +73,16 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         outcome.photoSize = job.photoSize;
         outcome.eighths = job.eighths;
     }
-    if (job.kind == PictureKind::Thumbnail)
+    if (job.kind == PictureKind::Thumbnail) {
         outcome.stretched = stretch(outcome.picture, job.cell);
-    else
-        outcome.stretched = stretch(outcome.picture, previewFit(outcome.photoSize, job.target.view));
+    } else {
+        // A picture for the view reaches it unstretched first (the view draws it plainly scaled
+        // meanwhile): the smooth stretch follows as a job of its own, so the photo is seen a
+        // stretch sooner.
+        const QSize fitted = previewFit(outcome.photoSize, job.target.view);
+        if (!outcome.decoded || outcome.picture.size() == fitted)
+            outcome.stretched = stretch(outcome.picture, fitted);
+    }
     return outcome;
 }
 

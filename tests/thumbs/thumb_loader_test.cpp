@@ -314,7 +314,9 @@ TEST_F(ThumbLoaderTest, APhotoKeepsItsThumbnailAndItsPictureForTheViewApart)
     loader->want(1, items(0, 1, 0));
     loader->want(LoaderClient::View, 1, around(0));
     runAll();
-    EXPECT_EQ(events, (Strings { "preview 0", "preview 1", "ready 0", "shown done" }));
+    // The view's picture comes first as decoded, then stretched; the neighbour is as small as it
+    // fits, and needs no stretch.
+    EXPECT_EQ(events, (Strings { "preview 0", "preview 0", "preview 1", "ready 0", "shown done" }));
     const ThumbEntry* thumbnail = loader->find(paths[0]);
     const ThumbEntry* preview = loader->findPreview(paths[0]);
     ASSERT_NE(thumbnail, nullptr);
