@@ -43,7 +43,7 @@ std::size_t ThumbCache::defaultBudget()
 
 std::size_t ThumbCache::pictureBudget(std::size_t budget, int threads)
 {
-    constexpr std::size_t kPerDecoder = std::size_t(64) << 20;
+    constexpr std::size_t kPerDecoder = std::size_t(100) << 20;
     const std::size_t reserve = static_cast<std::size_t>(std::max(threads, 0)) * kPerDecoder;
     return std::max(budget / 2, budget > reserve ? budget - reserve : 0);
 }

@@ -47,8 +47,10 @@ public:
     // 512 MiB or a quarter of the memory, whichever is smaller.
     static std::size_t defaultBudget();
     // What the pictures may take when `threads` decoders work beside them within `budget`: each
-    // decoder needs room for a file and its coefficients (a 24 MP progressive photo keeps about
-    // 70 MiB of them), so that the whole stays within the budget. Never less than half of it.
+    // decoder needs room for a file, its coefficients and the picture it makes (a 24 MP
+    // progressive photo keeps about 66 MiB of coefficients; decoded for a 1920 x 1080 view and
+    // turned upright, its picture takes twice 13 MiB while it is turned), so that the whole stays
+    // within the budget. Never less than half of it.
     static std::size_t pictureBudget(std::size_t budget, int threads);
 
     const ThumbEntry* find(const PictureKey& key) const;
