@@ -36,27 +36,6 @@ std::string djpegLoop(const std::vector<std::string>& paths)
     return command + "; do djpeg -scale 1/4 -dct fast -nosmooth -outfile /dev/null \"$f\" || exit 1; done";
 }
 
-// `copies` names for each photo (hard links: the same bytes under other paths, each decoded on its
-// own), in the order the folder lists them.
-std::vector<std::string> linkCopies(
-    const std::vector<std::string>& photos, const std::string& folder, int copies)
-{
-    std::vector<std::string> paths;
-    for (int copy = 0; copy < copies; ++copy) {
-        for (std::size_t i = 0; i < photos.size(); ++i) {
-            char name[64];
-            std::snprintf(name, sizeof name, "/c%02d-%03zu.jpg", copy, i);
-            const std::string path = folder + name;
-            if (::link(photos[i].c_str(), path.c_str()) != 0) {
-                std::perror(path.c_str());
-                std::exit(2);
-            }
-            paths.push_back(path);
-        }
-    }
-    return paths;
-}
-
 // A page of 12 MP photos through a fresh loader (one thread per core) until every picture is in.
 double loaderPageMs(const std::vector<std::string>& paths)
 {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+#include <iterator>
 #include <jpeglib.h>
 #include <vector>
 
@@ -11,7 +13,23 @@ namespace pelamira::bench {
 
 // Smooth gradients and a slow wave, plus sensor-like noise: the noise keeps the coded size
 // near that of a real photo at quality 90, the gradients keep it from being pure noise.
-void writePhotoJpeg(const std::string& path, int width, int height, bool progressive, std::uint32_t seed)
+namespace {
+
+// An Exif segment's content (after the marker's length): the TIFF header, little-endian, and one
+// image directory holding only the orientation tag.
+std::vector<JOCTET> exifOrientationSegment(int orientation)
+{
+    std::vector<JOCTET> data = { 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    const JOCTET directory[]
+        = { 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<JOCTET>(orientation), 0, 0, 0, 0, 0, 0, 0 };
+    data.insert(data.end(), std::begin(directory), std::end(directory));
+    return data;
+}
+
+} // namespace
+
+void writePhotoJpeg(
+    const std::string& path, int width, int height, bool progressive, std::uint32_t seed, int orientation)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -32,6 +50,10 @@ void writePhotoJpeg(const std::string& path, int width, int height, bool progres
     if (progressive)
         jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
+    if (orientation != 1) {
+        const std::vector<JOCTET> exif = exifOrientationSegment(orientation);
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+    }
 
     std::uint32_t state = seed * 2654435761u + 1;
     const auto next = [&state] {
@@ -60,7 +82,7 @@ void writePhotoJpeg(const std::string& path, int width, int height, bool progres
             row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<JSAMPLE>(std::clamp(g, 0, 255));
             row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(std::clamp(b, 0, 255));
         }
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = { row.data() };
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -68,15 +90,35 @@ void writePhotoJpeg(const std::string& path, int width, int height, bool progres
     std::fclose(file);
 }
 
-std::vector<std::string> makePhotos(int count, const std::string& folder, const std::string& name, int width, int height,
-                                    bool progressive)
+std::vector<std::string> makePhotos(int count, const std::string& folder, const std::string& name, int width,
+    int height, bool progressive, int orientation)
 {
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i) {
         char file[64];
         std::snprintf(file, sizeof file, "/%s-%02d.jpg", name.c_str(), i);
         paths.push_back(folder + file);
-        writePhotoJpeg(paths.back(), width, height, progressive, static_cast<std::uint32_t>(i + 1));
+        writePhotoJpeg(
+            paths.back(), width, height, progressive, static_cast<std::uint32_t>(i + 1), orientation);
+    }
+    return paths;
+}
+
+std::vector<std::string> linkCopies(
+    const std::vector<std::string>& photos, const std::string& folder, int copies)
+{
+    std::vector<std::string> paths;
+    for (int copy = 0; copy < copies; ++copy) {
+        for (std::size_t i = 0; i < photos.size(); ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/c%02d-%03zu.jpg", copy, i);
+            const std::string path = folder + name;
+            if (::link(photos[i].c_str(), path.c_str()) != 0) {
+                std::perror(path.c_str());
+                std::exit(2);
+            }
+            paths.push_back(path);
+        }
     }
     return paths;
 }
