@@ -120,15 +120,26 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+namespace {
+
+// Destroyed by main() before it returns: destroyed among the exit handlers, after Qt's own
+// globals, the application object crashed the program at its very end.
+std::unique_ptr<PelamiraApplication>& application()
+{
+    static std::unique_ptr<PelamiraApplication> app;
+    return app;
+}
+
+} // namespace
+
 void ensureApplication()
 {
     static int argc = 1;
     static char name[] = "pelamira-bench";
     static char* argv[] = { name, nullptr };
-    static std::unique_ptr<PelamiraApplication> app;
     if (!QCoreApplication::instance()) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<PelamiraApplication>(argc, argv);
+        application() = std::make_unique<PelamiraApplication>(argc, argv);
     }
 }
 
@@ -138,19 +149,19 @@ int main(int argc, char** argv)
 {
     using namespace pelamira::bench;
     const std::string command = argc > 1 ? argv[1] : "";
+    int status = 0;
     if (command == "all") {
-        int status = 0;
         for (auto& [name, function] : registry())
             status |= function();
-        return status;
-    }
-    const auto it = registry().find(command);
-    if (it == registry().end()) {
+    } else if (const auto it = registry().find(command); it != registry().end()) {
+        status = it->second();
+    } else {
         std::cerr << "usage: pelamira-bench <all";
         for (auto& [name, function] : registry())
             std::cerr << "|" << name;
         std::cerr << ">\n";
-        return 2;
+        status = 2;
     }
-    return it->second();
+    application().reset();
+    return status;
 }
