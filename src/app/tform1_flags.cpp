@@ -9,6 +9,8 @@ namespace pelamira {
 
 int TForm1::currentPhotoIndex() const
 {
+    if (boxesPhoto_)
+        return *boxesPhoto_;
     return static_cast<int>(gridPage().photoIndex(DrawGrid1->col(), DrawGrid1->row()));
 }
 
@@ -34,7 +36,7 @@ void TForm1::storeBox(int category)
     const int index = currentPhotoIndex();
     CategoryFlags flags = CategoryFlags::of(SelectList, index);
     flags.set(category, categoryBoxes()[static_cast<std::size_t>(category - 1)]->isChecked());
-    flags.storeTo(SelectList, index);
+    storeFlags(index, flags);
 }
 
 void TForm1::CheckBox1Click()

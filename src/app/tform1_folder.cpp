@@ -35,6 +35,7 @@ void TForm1::LoadJpgList(const std::string& pattern, std::vector<std::string>& t
         ++photoListId_;
         for (auto& slot : ThumbSlots)
             slot = ThumbSlot {};
+        forgetCategoryCounts();
     }
 }
 
@@ -99,6 +100,7 @@ void TForm1::openSelectionAndShowFolder()
             edits[static_cast<std::size_t>(n)]->setText(QString::fromUtf8(kDefaultNames[n]));
     }
     writeCategoryNames(SelectList);
+    rebuildCategoryCounts();
 
     setWindowTitle(QString::fromStdString(
         "Pelamira - " + SourceDir + " (" + std::to_string(PhotoList.size()) + " 張照片)"));
