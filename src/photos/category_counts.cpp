@@ -74,7 +74,7 @@ void CategoryCounts::rebuild(const SelectList& list, std::size_t photoCount)
         if (index < 0 || index >= static_cast<long long>(photoCount) || seen[static_cast<std::size_t>(index)])
             continue;
         seen[static_cast<std::size_t>(index)] = true;
-        const std::uint8_t ticks = CategoryFlags(line.substr(at + 1)).ticks();
+        const std::uint8_t ticks = CategoryFlags::ticksOf(std::string_view(line).substr(at + 1));
         for (int n = 0; n < kCategoryCount; ++n)
             counts_[static_cast<std::size_t>(n)] += (ticks >> n) & 1;
     }
