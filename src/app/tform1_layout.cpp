@@ -125,6 +125,8 @@ void TForm1::buildLayout()
         DrawGrid1DrawCell(grid, col, row, rect, canvas);
     });
     DrawGrid1->installEventFilter(this);
+    buildCountLabels();
+    buildKeyboard();
 }
 
 void TForm1::placeRightAnchored()
