@@ -82,6 +82,10 @@ void TForm1::showCounts()
             edit->setTextMargins(0, 0, width + kBadgeInsetX, 0);
             label->show();
         }
+        // A name longer than the room left shows its beginning; its end (the default names' number)
+        // is what the badge's colour and number tell anyway.
+        if (!edit->hasFocus())
+            edit->setCursorPosition(0);
     }
 }
 
