@@ -1,5 +1,5 @@
-// repaint: the main window's grid with a page of 5 x 4 photos: the first paint (decoding every
-// photo of the page), then repaints of the filled page, and the memory the filled page holds.
+// repaint: the main window's grid with a page of 5 x 4 photos: the time until the page is complete
+// after the first activation, then repaints of the filled page, and the memory the filled page holds.
 #include "bench_util.h"
 #include "bench_window.h"
 #include "photo_maker.h"
@@ -51,7 +51,7 @@ int benchRepaint()
     std::fflush(stdout);
     makePhotos(20, photos12, "photo", 4000, 3000, false);
     const PageFigures page12 = measurePage(scratch.path(), photos12);
-    std::printf("  12 MP page: first paint with decoding %.0f ms, repaint of the filled page %.2f ms\n",
+    std::printf("  12 MP page: complete %.0f ms after the first activation, repaint of the filled page %.2f ms\n",
         page12.fillMs, page12.repaintMs);
 
     const std::string photos24 = scratch.path() + "/p24";
@@ -62,12 +62,12 @@ int benchRepaint()
     makePhotos(10, photos24, "prog", 6000, 4000, true);
     const double before = peakRssMiB();
     const PageFigures page24 = measurePage(scratch.path(), photos24);
-    std::printf("  24 MP page: first paint %.0f ms, repaint %.2f ms, peak RSS %.1f MiB (%.1f MiB before)\n",
+    std::printf("  24 MP page: complete after %.0f ms, repaint %.2f ms, peak RSS %.1f MiB (%.1f MiB before)\n",
         page24.fillMs, page24.repaintMs, page24.peakMiB, before);
 
     printResult("repaint", page12.repaintMs, -1,
-        "grid=1600x1000 cells=5x4 first_paint_ms=" + std::to_string(static_cast<int>(page12.fillMs)));
-    printResult("page_memory_24mp", page24.fillMs, -1,
+        "grid=1600x1000 cells=5x4 first_page_complete_ms=" + std::to_string(static_cast<int>(page12.fillMs)));
+    printResult("first_page_24mp", page24.fillMs, -1,
         "peak_rss_mib=" + std::to_string(static_cast<int>(page24.peakMiB)));
     return 0;
 }

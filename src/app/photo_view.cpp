@@ -299,7 +299,9 @@ void PhotoView::keyPressEvent(QKeyEvent* event)
     }
     const int digit = digitOf(*event);
     if (digit >= 0) {
-        emit categoryKeyPressed(digit);
+        // A held digit would flip its category on and off with the key's repeat.
+        if (!event->isAutoRepeat())
+            emit categoryKeyPressed(digit);
         return;
     }
     switch (event->key()) {

@@ -3,8 +3,10 @@
 #include "app/ini_file.h"
 #include "app/photo_view.h"
 #include "grid/draw_grid.h"
+#include "photos/category_counts.h"
 #include "photos/category_names.h"
 #include "photos/page.h"
+#include "photos/page_walk.h"
 #include "photos/save_schedule.h"
 #include "photos/select_list.h"
 #include "photos/selection_keeper.h"
@@ -22,11 +24,13 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -141,6 +145,11 @@ public:
     ThumbLoader& thumbLoader() { return *thumbLoader_; }
     // The caption of cell (col, row): the photo key, then "_" and the file name when a photo is there.
     std::string cellCaption(int col, int row) const;
+    // Photos per category in the open folder, and the badge that shows each count in its name box.
+    const CategoryCounts& categoryCounts() const { return categoryCounts_; }
+    QLabel* countLabel(int category) const;
+    // What the grid says while there are no photos to show.
+    static QString emptyGridHint();
 
     // The view of one photo seen large, over the grid and the top bar (null until first opened). It
     // shows the photo of the grid's current cell: stepping in the view moves the grid's current
@@ -152,8 +161,6 @@ public:
     void openPhotoView();
     // Back to the grid, where the photo last seen is the current cell.
     void closePhotoView();
-    // A digit key on the current photo: 1 to 6 click that category's box, 0 clears the six.
-    void applyCategoryKey(int digit);
 
     // The clock and timer that time the saves after changes (tests give a manual one).
     void setSaveTimer(std::unique_ptr<Timer> timer);
@@ -190,7 +197,30 @@ private:
     // once while it lasts, and, with `ifLost`, every time the work could be kept nowhere. False in
     // that case.
     bool saveSelection(const std::vector<std::string>& photos, const char* ifLost);
+    // Stores one photo's flags; its mark and the counts follow.
+    void storeFlags(int index, const CategoryFlags& flags);
     void movePage(QPushButton* button, int direction);
+    // Shows the page starting at `start` as the page buttons do, with the grid's current cell.
+    void showPage(std::int32_t start);
+
+    // Keyboard filing: digits tick through the boxes, keys walk on past the grid's edges.
+    void buildKeyboard();
+    bool gridKeyDown(QKeyEvent& event);
+    void gridEdgeKey(int key);
+    void walk(PageWalk::Key key);
+    // The photos of the grid's selected cells, the current cell's last.
+    std::vector<int> selectedPhotos() const;
+    // Category n of each photo set to `ticked`, through box n as a click would set it.
+    void tickThroughBox(int category, bool ticked, const std::vector<int>& photos);
+    // Digit 1 ... 6 toggles its category on the selected photos, 0 clears all six.
+    void fileByKey(int digit);
+
+    // Counts shown beside the category names.
+    void buildCountLabels();
+    void rebuildCategoryCounts();
+    void forgetCategoryCounts();
+    void showCounts();
+    void drawEmptyGridHint(DrawGrid& grid, QPainter& canvas);
     // Tells the loader which pictures the page needs now, and which pages ahead.
     void requestThumbnails();
     void scheduleThumbnailRequest();
@@ -248,6 +278,11 @@ private:
     CategoryNames names_;
     std::unique_ptr<Timer> saveTimer_;
     std::unique_ptr<SaveSchedule> saveSchedule_;
+    CategoryCounts categoryCounts_;
+    std::array<QLabel*, 6> countLabels_ {};
+    // The photo the boxes act on while a key files several photos, each in turn; otherwise the
+    // boxes act on the current cell's photo.
+    std::optional<int> boxesPhoto_;
 };
 
 } // namespace pelamira

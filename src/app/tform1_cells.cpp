@@ -1,5 +1,7 @@
 #include "app/tform1.h"
 
+#include "app/category_marks.h"
+#include "photos/category_flags.h"
 #include "photos/page.h"
 #include "platform/app_error.h"
 #include "platform/paths.h"
@@ -96,12 +98,62 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
         canvas.setPen(textPen);
     }
 
+    if (photoIndex >= 0 && photoIndex < static_cast<long long>(PhotoList.size()))
+        CategoryMarks::paint(
+            canvas, aRect, CategoryFlags::of(SelectList, static_cast<int>(photoIndex)).ticks());
+
     QFont font = canvas.font();
     font.setPointSize(12);
     canvas.setFont(font);
     const QRect textRect(aRect.left() + 5, aRect.top() + 5, aRect.width() - 5, aRect.height() - 5);
-    canvas.drawText(
-        textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(caption));
+    const int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    const QString text = QString::fromStdString(caption);
+    // A one-pixel rim in the opposite shade keeps the caption readable on dark and busy photos.
+    const QColor ink = canvas.pen().color();
+    canvas.setPen(ink.lightness() < 128 ? QColor(255, 255, 255, 230) : QColor(0, 0, 0, 230));
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx != 0 || dy != 0)
+                canvas.drawText(textRect.translated(dx, dy), textFlags, text);
+    canvas.setPen(ink);
+    canvas.drawText(textRect, textFlags, text);
+}
+
+QString TForm1::emptyGridHint()
+{
+    return QString::fromUtf8("沒有可顯示的照片。\n請按上方的「開啟來源目錄」，選擇放照片的目錄。");
+}
+
+void TForm1::drawEmptyGridHint(DrawGrid& grid, QPainter& canvas)
+{
+    if (!PhotoList.empty() || grid.colCount() <= 0 || grid.rowCount() <= 0)
+        return;
+    QFont font = canvas.font();
+    font.setPointSize(12);
+    canvas.setFont(font);
+    const QString text = emptyGridHint();
+    const QRect client = grid.rect().adjusted(1, 1, -1, -1);
+    const QRect textSize = canvas.fontMetrics().boundingRect(
+        client.adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
+    QRect box(0, 0, std::min(client.width() - 8, textSize.width() + 32), textSize.height() + 20);
+
+    // In the middle row, below its captions, when it fits there; centred on the grid otherwise.
+    const int captionBottom = canvas.fontMetrics().height() + 12;
+    const QRect middle = grid.cellRect(0, grid.rowCount() / 2);
+    const QRect below(
+        client.left(), middle.top() + captionBottom, client.width(), middle.height() - captionBottom - 6);
+    box.moveCenter(box.height() <= below.height() ? below.center() : client.center());
+    box.moveLeft(client.left() + (client.width() - box.width()) / 2);
+
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    const QPalette& colours = grid.palette();
+    QColor panel = colours.color(QPalette::Window);
+    panel.setAlpha(240);
+    canvas.setPen(QPen(colours.color(QPalette::Mid), 1));
+    canvas.setBrush(panel);
+    canvas.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    canvas.setPen(colours.color(QPalette::WindowText));
+    canvas.drawText(box.adjusted(16, 10, -16, -10), Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
 std::string TForm1::cellCaption(int col, int row) const

@@ -10,6 +10,8 @@ namespace pelamira {
 
 int TForm1::currentPhotoIndex() const
 {
+    if (boxesPhoto_)
+        return *boxesPhoto_;
     return static_cast<int>(gridPage().photoIndex(DrawGrid1->col(), DrawGrid1->row()));
 }
 
@@ -43,8 +45,7 @@ void TForm1::storeBox(int category)
     }
     CategoryFlags flags = CategoryFlags::of(SelectList, index);
     flags.set(category, box->isChecked());
-    flags.storeTo(SelectList, index);
-    selectionChanged();
+    storeFlags(index, flags);
 }
 
 void TForm1::CheckBox1Click()

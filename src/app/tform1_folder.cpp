@@ -35,6 +35,7 @@ void TForm1::LoadJpgList(const std::string& pattern, std::vector<std::string>& t
         ++photoListId_;
         for (auto& slot : ThumbSlots)
             slot = ThumbSlot {};
+        forgetCategoryCounts();
     }
 }
 
@@ -81,8 +82,9 @@ void TForm1::openFolder(const std::string& folder)
             if (!saveSelection(oldPhotos, "視窗仍停留在原來的資料夾。")) {
                 SourceDir = oldFolder;
                 PhotoList = oldPhotos;
-                // The pictures were let go with the old list: ask for them again.
+                // The pictures and counts were let go with the old list: bring them back.
                 ++photoListId_;
+                rebuildCategoryCounts();
                 ClearThumbnails();
                 DrawGrid1->update();
                 return;
@@ -112,6 +114,7 @@ void TForm1::openSelectionAndShowFolder()
             edits[static_cast<std::size_t>(n)]->setText(QString::fromUtf8(kDefaultNames[n]));
     }
     writeCategoryNames(SelectList);
+    rebuildCategoryCounts();
 
     setWindowTitle(QString::fromStdString(
         "Pelamira - " + SourceDir + " (" + std::to_string(PhotoList.size()) + " 張照片)"));

@@ -125,6 +125,8 @@ void TForm1::buildLayout()
         DrawGrid1DrawCell(grid, col, row, rect, canvas);
     });
     DrawGrid1->installEventFilter(this);
+    buildCountLabels();
+    buildKeyboard();
 
     // The view of one photo shows the names and ticks too, and gives the keys back after a click on a box.
     for (QCheckBox* box : categoryBoxes()) {

@@ -31,17 +31,20 @@ void TForm1::movePage(QPushButton* button, int direction)
     const bool hadFocus = button->hasFocus();
     button->setEnabled(false);
     const Page page(PageStart, SpinEdit1->value(), SpinEdit2->value());
-    if (direction < 0 ? page.hasPrevious() : page.hasNext(PhotoList.size())) {
-        const Page next = page.moved(direction);
-        PageStart = next.start();
-        writePageLabel();
-        ClearThumbnails();
-        DrawGrid1->repaintNow();
-        DrawGrid1Click();
-    }
+    if (direction < 0 ? page.hasPrevious() : page.hasNext(PhotoList.size()))
+        showPage(page.moved(direction).start());
     button->setEnabled(true);
     if (hadFocus)
         button->setFocus();
+}
+
+void TForm1::showPage(std::int32_t start)
+{
+    PageStart = start;
+    writePageLabel();
+    ClearThumbnails();
+    DrawGrid1->repaintNow();
+    DrawGrid1Click();
 }
 
 } // namespace pelamira

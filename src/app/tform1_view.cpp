@@ -56,13 +56,15 @@ void TForm1::openPhotoView()
         connect(photoView_, &PhotoView::closeRequested, this,
             [this] { runHandler([this] { closePhotoView(); }); });
         connect(photoView_, &PhotoView::categoryKeyPressed, this,
-            [this](int digit) { runHandler([&] { applyCategoryKey(digit); }); });
+            [this](int digit) { runHandler([&] { fileByKey(digit); }); });
         connect(photoView_, &PhotoView::targetChanged, this, [this] {
             if (photoViewOpen())
                 runHandler([this] { requestPreviews(); });
         });
     }
     photoView_->setGeometry(photoViewGeometry());
+    // The view files one photo: a range swept on the grid shrinks to its current cell.
+    DrawGrid1->setCurrentCell(DrawGrid1->col(), DrawGrid1->row());
     viewIndex_ = -1;
     viewPath_.clear();
     // The top bar goes with the grid: its page buttons and counts would move the photo seen.
@@ -127,20 +129,21 @@ void TForm1::showPhotoInGrid(long long index)
     const Page page = gridPage();
     int col = 0;
     int row = 0;
+    std::int32_t start = PageStart;
     if (!page.cellOf(index, col, row)) {
         // By whole pages from where the page stands, as the page buttons move it; a start before the
         // first photo (after the counts changed) becomes the first photo.
         const long long per = page.perPage();
         const long long offset = index - PageStart;
         const long long pages = offset >= 0 ? offset / per : -((-offset + per - 1) / per);
-        PageStart = static_cast<std::int32_t>(std::max<long long>(0, PageStart + pages * per));
-        writePageLabel();
-        ClearThumbnails();
-        DrawGrid1->update();
-        gridPage().cellOf(index, col, row);
+        start = static_cast<std::int32_t>(std::max<long long>(0, PageStart + pages * per));
+        Page(start, page.colCount(), page.rowCount()).cellOf(index, col, row);
     }
     DrawGrid1->setCurrentCell(col, row);
-    DrawGrid1Click();
+    if (start == PageStart)
+        DrawGrid1Click();
+    else
+        showPage(start);
 }
 
 void TForm1::refreshPhotoView()

@@ -248,6 +248,18 @@ void DrawGrid::paintEvent(QPaintEvent* event)
         }
     }
 
+    if (onDrawOverlay_) {
+        painter.save();
+        painter.setClipRect(client);
+        try {
+            onDrawOverlay_(*this, painter);
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+        painter.restore();
+    }
+
     // An exception must not unwind through Qt's painting code (built without exception support, it
     // would leave the backing store half-painted), so the first failure of this paint is raised again
     // from the event loop, where the application's handler shows it.
@@ -329,6 +341,10 @@ void DrawGrid::mouseReleaseEvent(QMouseEvent* event)
 
 void DrawGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (onKeyDown_ && onKeyDown_(*event)) {
+        event->accept();
+        return;
+    }
     if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         QWidget::keyPressEvent(event);
         return;
@@ -368,7 +384,12 @@ void DrawGrid::keyPressEvent(QKeyEvent* event)
     event->accept();
     c = clampIndex(c, colCount_);
     r = clampIndex(r, rowCount_);
-    if ((c == col_ && r == row_) || !maySelect(c, r))
+    if (c == col_ && r == row_) {
+        if (onEdgeKey_)
+            onEdgeKey_(event->key());
+        return;
+    }
+    if (!maySelect(c, r))
         return;
     moveTo(c, r, c, r);
     runOnClick();
@@ -377,6 +398,21 @@ void DrawGrid::keyPressEvent(QKeyEvent* event)
 void DrawGrid::setOnSelectCell(SelectCellHandler handler)
 {
     onSelectCell_ = std::move(handler);
+}
+
+void DrawGrid::setOnKeyDown(KeyDownHandler handler)
+{
+    onKeyDown_ = std::move(handler);
+}
+
+void DrawGrid::setOnEdgeKey(EdgeKeyHandler handler)
+{
+    onEdgeKey_ = std::move(handler);
+}
+
+void DrawGrid::setOnDrawOverlay(OverlayHandler handler)
+{
+    onDrawOverlay_ = std::move(handler);
 }
 
 bool DrawGrid::maySelect(int col, int row)

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 
+class QKeyEvent;
 class QPainter;
 
 namespace pelamira {
@@ -20,11 +21,18 @@ public:
     // composition mode back to plain copy, given the painter the grid's font and filled the
     // background (base colour; selection colour for other cells of a swept range, with the
     // painter's pen set to the selection text colour). Grid lines are drawn after it.
-    using DrawCellHandler = std::function<void(DrawGrid& grid, int col, int row, const QRect& rect,
-                                               QPainter& canvas)>;
+    using DrawCellHandler
+        = std::function<void(DrawGrid& grid, int col, int row, const QRect& rect, QPainter& canvas)>;
     using NotifyHandler = std::function<void()>;
     // Asked before the user makes a cell current; clearing canSelect keeps the current cell.
     using SelectCellHandler = std::function<void(int col, int row, bool& canSelect)>;
+    // Asked first for every key pressed while the grid has the focus; true when it took the key.
+    using KeyDownHandler = std::function<bool(QKeyEvent& event)>;
+    // A movement key (Qt::Key_Left ... Qt::Key_PageDown, Home, End) that could not move the
+    // current cell, which stands at the grid's edge in that direction.
+    using EdgeKeyHandler = std::function<void(int key)>;
+    // Paints over the finished cells and grid lines, clipped to the client area.
+    using OverlayHandler = std::function<void(DrawGrid& grid, QPainter& canvas)>;
 
     explicit DrawGrid(QWidget* parent = nullptr);
 
@@ -56,6 +64,9 @@ public:
     // After a left click on a cell, and after a key moved the current cell.
     void setOnClick(NotifyHandler handler);
     void setOnSelectCell(SelectCellHandler handler);
+    void setOnKeyDown(KeyDownHandler handler);
+    void setOnEdgeKey(EdgeKeyHandler handler);
+    void setOnDrawOverlay(OverlayHandler handler);
 
     // Invalidates and paints at once.
     void repaintNow();
@@ -95,6 +106,9 @@ private:
     DrawCellHandler onDrawCell_;
     NotifyHandler onClick_;
     SelectCellHandler onSelectCell_;
+    KeyDownHandler onKeyDown_;
+    EdgeKeyHandler onEdgeKey_;
+    OverlayHandler onDrawOverlay_;
 };
 
 } // namespace pelamira

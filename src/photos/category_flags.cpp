@@ -36,10 +36,15 @@ void CategoryFlags::set(int category, bool ticked)
 
 std::uint8_t CategoryFlags::ticks() const
 {
+    return ticksOf(text_);
+}
+
+std::uint8_t CategoryFlags::ticksOf(std::string_view stored)
+{
     std::uint8_t mask = 0;
-    for (int n = 1; n <= kCategoryCount; ++n)
-        if (has(n))
-            mask |= static_cast<std::uint8_t>(1u << (n - 1));
+    for (std::size_t n = 0; n < static_cast<std::size_t>(kCategoryCount) && n < stored.size(); ++n)
+        if (stored[n] == '1')
+            mask |= static_cast<std::uint8_t>(1u << n);
     return mask;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pelamira {
 
@@ -28,6 +29,8 @@ public:
     void set(int category, bool ticked);
     // Bit n - 1 set for each ticked category n.
     std::uint8_t ticks() const;
+    // The same for a stored value, read in place.
+    static std::uint8_t ticksOf(std::string_view stored);
     const std::string& text() const { return text_; }
 
     // Stores the flags under the photo key of the index.

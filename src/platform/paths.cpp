@@ -29,6 +29,13 @@ std::string folderPart(std::string_view path)
     return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
 }
 
+std::string withoutTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && isPathSeparator(path.back()))
+        path.pop_back();
+    return path;
+}
+
 std::string afterLastSeparator(std::string_view path)
 {
     const auto at = lastSeparator(path);

@@ -18,6 +18,9 @@ std::size_t lastSeparator(std::string_view path);
 // Up to and including the last separator; empty when there is none.
 std::string folderPart(std::string_view path);
 
+// The path without separators at its end (a lone "/" stays).
+std::string withoutTrailingSeparators(std::string path);
+
 // The text after the last separator (the whole text when there is none).
 std::string afterLastSeparator(std::string_view path);
 

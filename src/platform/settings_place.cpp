@@ -6,17 +6,6 @@
 
 namespace pelamira {
 
-namespace {
-
-std::string withoutTrailingSeparators(std::string path)
-{
-    while (path.size() > 1 && isPathSeparator(path.back()))
-        path.pop_back();
-    return path;
-}
-
-} // namespace
-
 SettingsPlaceProbe SettingsPlaceProbe::system()
 {
     return { canWriteFolder, userConfigFolder, userPicturesFolder, PELAMIRA_INSTALL_BINDIR };

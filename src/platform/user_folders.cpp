@@ -16,17 +16,6 @@ extern char** environ;
 
 namespace pelamira {
 
-namespace {
-
-std::string withoutTrailingSeparators(std::string path)
-{
-    while (path.size() > 1 && isPathSeparator(path.back()))
-        path.pop_back();
-    return path;
-}
-
-} // namespace
-
 std::string userConfigFolder()
 {
     // A relative value is invalid by the XDG rules and is ignored.

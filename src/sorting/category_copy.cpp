@@ -24,14 +24,6 @@ const char kFolderIsLink[] = "是符號連結，不會寫入連結所指之處";
 const char kNoFolder[] = "目的資料夾無法使用";
 constexpr std::size_t kListedFailures = 5;
 
-// The same folder reached through "X" and "X/" is one folder to the user.
-std::string withoutTrailingSeparators(std::string path)
-{
-    while (path.size() > 1 && isPathSeparator(path.back()))
-        path.pop_back();
-    return path;
-}
-
 // Each folder that failed is told once, with the reason (a link is named as such).
 void reportFolder(const std::string& path, int error, CopyReport& report)
 {

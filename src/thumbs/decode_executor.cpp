@@ -7,16 +7,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace pelamira {
 
 namespace {
 
-// On Linux the nice value belongs to each thread, so this lowers only the calling thread.
+// On Linux the nice value belongs to each thread, so this lowers only the calling thread, by a few
+// steps from where the program runs.
 void lowerThisThreadsPriority()
 {
     const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
-    ::setpriority(PRIO_PROCESS, thread, 5);
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, thread, std::min(now + 5, 19));
 }
 
 } // namespace

@@ -111,9 +111,13 @@ TEST_F(CategoryFlagsTest, KeysMoveTheCellAndAnEdgeKeyStoresNothing)
     pressKey(Qt::Key_End);
     EXPECT_EQ(form().DrawGrid1->col(), 2);
     EXPECT_EQ(ticks(), "000000");
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(form().currentPhotoIndex(), 5);
     const auto lines = form().SelectList.lines();
-    pressKey(Qt::Key_Right); // the last column: nothing moves, nothing is stored
+    // The folder's last photo in the last column: nothing moves, nothing is stored.
+    pressKey(Qt::Key_Right);
     EXPECT_EQ(form().DrawGrid1->col(), 2);
+    EXPECT_EQ(form().currentPhotoIndex(), 5);
     EXPECT_EQ(form().SelectList.lines(), lines);
     EXPECT_EQ(flags("0001"), "0001001000");
     EXPECT_EQ(form().SelectList.count(), linesBefore + 1);

@@ -333,10 +333,11 @@ TEST_F(SelectionKeepingTest, AChangeOfFolderWhenTheWorkCanBeKeptNowhereStaysWith
     EXPECT_EQ(w.windowTitle().toStdString(), "Pelamira - " + oldFolder + " (1 張照片)");
     EXPECT_EQ(w.PhotoList, std::vector<std::string> { oldFolder + "/A.JPG" });
     EXPECT_EQ(ticksOf("A.JPG"), "001000");
-    // The old folder's pictures come back with it.
+    // The old folder's pictures and counts come back with it.
     w.DrawGrid1->grab();
     waitForThumbnails();
     EXPECT_FALSE(w.ThumbSlots[0].picture.isNull());
+    EXPECT_EQ(w.categoryCounts().count(3), 1);
 
     // Once the folder takes the file again, the change of folder goes on.
     ASSERT_EQ(::chmod(selectFile(oldFolder).c_str(), 0644), 0);

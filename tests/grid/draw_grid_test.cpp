@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPalette>
@@ -426,6 +427,8 @@ TEST_F(DrawGridTest, KeysMoveTheCurrentCellAndStopAtTheEdges)
         { { 4, 0 }, Qt::Key_Right, { 4, 0 } },
         { { 0, 3 }, Qt::Key_Down, { 0, 3 } },
     };
+    std::vector<int> edgeKeys;
+    grid.setOnEdgeKey([&](int key) { edgeKeys.push_back(key); });
     show(752, 482);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.start.first << "," << c.start.second << " key "
@@ -434,6 +437,7 @@ TEST_F(DrawGridTest, KeysMoveTheCurrentCellAndStopAtTheEdges)
         settle();
         calls.clear();
         clicks = 0;
+        edgeKeys.clear();
 
         QTest::keyClick(&grid, c.key);
         settle();
@@ -443,7 +447,59 @@ TEST_F(DrawGridTest, KeysMoveTheCurrentCellAndStopAtTheEdges)
         EXPECT_EQ(clicks, moved ? 1 : 0);
         const std::set<Cell> repainted = moved ? std::set<Cell> { c.start, c.expected } : std::set<Cell> {};
         EXPECT_EQ(paintedCells(), repainted);
+        // A key that could not move is told as an edge key, once.
+        EXPECT_EQ(edgeKeys, moved ? std::vector<int> {} : std::vector<int> { c.key });
     }
+}
+
+TEST_F(DrawGridTest, AKeyDownHandlerSeesEveryKeyFirstAndMayTakeIt)
+{
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> seen;
+    bool take = false;
+    grid.setOnKeyDown([&](QKeyEvent& event) {
+        // (the presses of the modifier keys themselves left out)
+        if (event.key() != Qt::Key_Control)
+            seen.push_back({ event.key(), event.modifiers() });
+        return take;
+    });
+    std::vector<int> edgeKeys;
+    grid.setOnEdgeKey([&](int key) { edgeKeys.push_back(key); });
+    show(752, 482);
+    grid.setCurrentCell(1, 1);
+
+    QTest::keyClick(&grid, Qt::Key_Right);
+    EXPECT_EQ(grid.col(), 2);
+    take = true;
+    QTest::keyClick(&grid, Qt::Key_Right);
+    QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(&grid, Qt::Key_3, Qt::KeypadModifier);
+    EXPECT_EQ(grid.col(), 2);
+    EXPECT_EQ(clicks, 1);
+    take = false;
+    // Keys with modifiers stay no movement keys of the grid: no move, no edge.
+    QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid.col(), 2);
+    EXPECT_TRUE(edgeKeys.empty());
+    using Seen = std::pair<int, Qt::KeyboardModifiers>;
+    EXPECT_EQ(seen,
+        (std::vector<Seen> { { Qt::Key_Right, Qt::NoModifier }, { Qt::Key_Right, Qt::NoModifier },
+            { Qt::Key_Home, Qt::ControlModifier }, { Qt::Key_3, Qt::KeypadModifier },
+            { Qt::Key_Home, Qt::ControlModifier } }));
+}
+
+TEST_F(DrawGridTest, TheOverlayPaintsOverCellsAndLinesInsideTheBorder)
+{
+    grid.setOnDrawOverlay([](DrawGrid& sender, QPainter& canvas) {
+        EXPECT_EQ(canvas.compositionMode(), QPainter::CompositionMode_SourceOver);
+        canvas.fillRect(sender.rect(), QColor(10, 200, 30));
+    });
+    show(752, 482);
+    const QImage image = grid.grab().toImage();
+    const QRect first = grid.cellRect(0, 0);
+    EXPECT_EQ(pixel(image, first.center().x(), first.center().y()), QColor(10, 200, 30));
+    EXPECT_EQ(pixel(image, first.right(), first.center().y()), QColor(10, 200, 30)); // the grid line
+    EXPECT_NE(pixel(image, 0, 0), QColor(10, 200, 30)); // the border stays
+    EXPECT_NE(pixel(image, grid.width() - 1, grid.height() - 1), QColor(10, 200, 30));
 }
 
 TEST_F(DrawGridTest, SettingAPropertyToItsValueRepaintsNothing)

@@ -1,0 +1,107 @@
+#include "app/tform1.h"
+
+#include "app/category_marks.h"
+#include "photos/category_flags.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace pelamira {
+
+namespace {
+
+// Room kept between a count badge and its name box's edges, across and down.
+constexpr int kBadgeInsetX = 2;
+constexpr int kBadgeInsetY = 3;
+
+} // namespace
+
+void TForm1::buildCountLabels()
+{
+    const auto edits = categoryEdits();
+    for (int n = 1; n <= kCategoryCount; ++n) {
+        QLineEdit* edit = edits[static_cast<std::size_t>(n - 1)];
+        auto* label = new QLabel(edit);
+        // The name box keeps every click, and the badge never takes the focus.
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setFocusPolicy(Qt::NoFocus);
+        label->setAlignment(Qt::AlignCenter);
+        QFont font = label->font();
+        font.setPixelSize(10);
+        label->setFont(font);
+        const QColor fill = CategoryMarks::colour(n);
+        label->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 3px; padding: 0px 2px; }")
+                .arg(fill.name(), CategoryMarks::inkOn(fill).name()));
+        label->hide();
+        edit->setToolTip(QString::fromUtf8("右端的色塊：這個分類有幾張照片（照片上的同色標記就是這個分類）"));
+        countLabels_[static_cast<std::size_t>(n - 1)] = label;
+    }
+}
+
+QLabel* TForm1::countLabel(int category) const
+{
+    if (category < 1 || category > kCategoryCount)
+        return nullptr;
+    return countLabels_[static_cast<std::size_t>(category - 1)];
+}
+
+void TForm1::rebuildCategoryCounts()
+{
+    categoryCounts_.rebuild(SelectList, PhotoList.size());
+    showCounts();
+    // Every mark may have changed, and the grid of a folder without photos says so.
+    DrawGrid1->update();
+}
+
+void TForm1::forgetCategoryCounts()
+{
+    categoryCounts_.clear();
+    showCounts();
+    DrawGrid1->update();
+}
+
+void TForm1::showCounts()
+{
+    const auto edits = categoryEdits();
+    for (int n = 1; n <= kCategoryCount; ++n) {
+        QLabel* label = countLabels_[static_cast<std::size_t>(n - 1)];
+        QLineEdit* edit = edits[static_cast<std::size_t>(n - 1)];
+        if (!categoryCounts_.known()) {
+            label->hide();
+            edit->setTextMargins(0, 0, 0, 0);
+            continue;
+        }
+        const QString text = QString::number(categoryCounts_.count(n));
+        if (label->text() != text || label->isHidden()) {
+            label->setText(text);
+            const int height = edit->height() - 2 * kBadgeInsetY;
+            const int width = std::max(height, label->sizeHint().width());
+            label->setGeometry(edit->width() - width - kBadgeInsetX, kBadgeInsetY, width, height);
+            // The name's text stops short of the badge.
+            edit->setTextMargins(0, 0, width + kBadgeInsetX, 0);
+            label->show();
+        }
+        // A name longer than the room left shows its beginning; its end (the default names' number)
+        // is what the badge's colour and number tell anyway.
+        if (!edit->hasFocus())
+            edit->setCursorPosition(0);
+    }
+}
+
+void TForm1::storeFlags(int index, const CategoryFlags& flags)
+{
+    const CategoryFlags before = CategoryFlags::of(SelectList, index);
+    flags.storeTo(SelectList, index);
+    selectionChanged();
+    if (before.ticks() == flags.ticks())
+        return;
+    categoryCounts_.change(index, before, flags);
+    showCounts();
+    int col = 0;
+    int row = 0;
+    if (index < static_cast<int>(PhotoList.size()) && gridPage().cellOf(index, col, row))
+        DrawGrid1->update(DrawGrid1->cellRect(col, row));
+}
+
+} // namespace pelamira

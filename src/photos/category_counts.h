@@ -1,0 +1,37 @@
+#pragma once
+
+#include "photos/category_flags.h"
+
+#include <array>
+#include <cstddef>
+
+namespace pelamira {
+
+class SelectList;
+
+// How many photos of a folder each category holds: photos 0 to photoCount - 1, read as the boxes
+// and the copy read them (the flags stored under each photo's key). Rebuilt when a folder opens,
+// then kept up to date one photo at a time.
+class CategoryCounts {
+public:
+    // Counts the photos 0 .. photoCount - 1 of the list in one pass over its lines.
+    void rebuild(const SelectList& list, std::size_t photoCount);
+    // The flags of one photo went from `before` to `after`. An index outside the photos counts
+    // for nothing, as it names no photo.
+    void change(long long index, const CategoryFlags& before, const CategoryFlags& after);
+    // No folder: nothing counted, and nothing to show.
+    void clear();
+
+    // Whether the counts belong to a folder (rebuilt since the last clear).
+    bool known() const { return known_; }
+    std::size_t photoCount() const { return photoCount_; }
+    // Photos in category 1 ... 6; 0 for any other number.
+    int count(int category) const;
+
+private:
+    std::array<int, kCategoryCount> counts_ {};
+    std::size_t photoCount_ = 0;
+    bool known_ = false;
+};
+
+} // namespace pelamira
