@@ -67,12 +67,15 @@ void TForm1::openPhotoView()
     DrawGrid1->setCurrentCell(DrawGrid1->col(), DrawGrid1->row());
     viewIndex_ = -1;
     viewPath_.clear();
-    // The top bar goes with the grid: its page buttons and counts would move the photo seen.
-    Panel1->hide();
-    DrawGrid1->hide();
+    // The view takes the focus before the grid goes: a hidden focus widget hands the focus on to
+    // the next one in the chain, and a name box given the focus that way selects its text and
+    // scrolls to its end.
     photoView_->show();
     photoView_->raise();
     photoView_->setFocus();
+    // The top bar goes with the grid: its page buttons and counts would move the photo seen.
+    Panel1->hide();
+    DrawGrid1->hide();
     refreshPhotoView();
     // While the view is open the grid asks for its own page only, after the view's pictures.
     requestThumbnails();
@@ -82,13 +85,14 @@ void TForm1::closePhotoView()
 {
     if (!photoViewOpen())
         return;
+    // The grid takes the focus before the view goes (see openPhotoView).
+    Panel1->show();
+    DrawGrid1->show();
+    DrawGrid1->setFocus();
     photoView_->hide();
     viewIndex_ = -1;
     viewPath_.clear();
     thumbLoader_->want(LoaderClient::View, photoListId_, {});
-    Panel1->show();
-    DrawGrid1->show();
-    DrawGrid1->setFocus();
     requestThumbnails();
     // Broken photos of the page waited for the grid to be seen; painted now, the cells name those
     // already known, and all are told together.

@@ -80,7 +80,7 @@ TEST_F(PhotoViewTest, OpensOnAPhotosCellAndGoesBackToTheCellOfThePhotoLastSeen)
         viewKey(step.key);
         EXPECT_EQ(form().currentPhotoIndex(), step.photo) << step.key;
         EXPECT_EQ(form().PageStart, step.pageStart) << step.key;
-        char expected[16];
+        char expected[32];
         std::snprintf(expected, sizeof expected, "%d / 13", step.photo + 1);
         EXPECT_EQ(place(), expected);
     }
@@ -115,6 +115,13 @@ TEST_F(PhotoViewTest, OpensOnAPhotosCellAndGoesBackToTheCellOfThePhotoLastSeen)
     QTest::mouseDClick(form().photoView(), Qt::LeftButton, {}, view().rect().center());
     EXPECT_FALSE(form().photoViewOpen());
     EXPECT_EQ(form().currentPhotoIndex(), 12);
+
+    // The focus passes between the grid and the view only: a name box that caught it on the way
+    // would select its text and scroll to its end.
+    for (const QLineEdit* edit : form().categoryEdits()) {
+        EXPECT_FALSE(edit->hasSelectedText()) << edit->objectName().toStdString();
+        EXPECT_EQ(edit->cursorPosition(), 0) << edit->objectName().toStdString();
+    }
 }
 
 TEST_F(PhotoViewTest, DigitsAndBoxesTickThePhotoSeen)
@@ -185,7 +192,7 @@ TEST_F(PhotoViewTest, ABrokenPhotoShowsItsReasonInTheViewWithoutAMessage)
     // Back on the grid, its page reports its broken photos as it always does: once, together.
     viewKey(Qt::Key_Escape);
     settle();
-    QTest::qWaitFor([this] { return !dialogs.messages.empty(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs.messages.empty(); }, 5000));
     QCoreApplication::processEvents();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0],
