@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +34,12 @@ constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
 constexpr int kWindowHeight = kViewHeight + 28 + 30 + 80;
 
-// Counts the paints of the view that show a photo's picture.
+// Counts the paints of the view that show a photo's own picture (not the grid's thumbnail standing
+// in for it), and notes when the first paint of a stand-in came.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    std::optional<std::chrono::steady_clock::time_point> standInSeen;
 
     void watch(PhotoView* view)
     {
@@ -47,8 +51,12 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         // Seen before the paint itself: what it paints is what the view holds now.
-        if (event->type() == QEvent::Paint && !view_->photoRect().isEmpty())
-            ++paints;
+        if (event->type() == QEvent::Paint && !view_->photoRect().isEmpty()) {
+            if (!view_->showsStandIn())
+                ++paints;
+            else if (!standInSeen)
+                standInSeen = std::chrono::steady_clock::now();
+        }
         return false;
     }
 
@@ -91,6 +99,7 @@ struct OpenFigure {
     double oursMs;
     double refMs;
     int eighths;
+    double standInMs; // until the grid's thumbnail was painted in its place, meanwhile
 };
 
 // Return on the grid until the view has painted the photo, in a fresh window each time (so the
@@ -98,16 +107,21 @@ struct OpenFigure {
 OpenFigure timeOpen(const std::string& scratch, const std::string& folder, const std::string& path)
 {
     SilentDialogs dialogs;
-    std::vector<double> ours, ref;
+    std::vector<double> ours, ref, standIn;
     int eighths = 0;
     for (int run = -1; run < kRuns; ++run) {
         auto form = viewWindow(dialogs, scratch, folder);
         PaintCounter counter;
+        std::chrono::steady_clock::time_point pressed;
         const double ms = timeMs([&] {
+            pressed = std::chrono::steady_clock::now();
             press(form->DrawGrid1, Qt::Key_Return);
             counter.watch(form->photoView());
             waitPainted(counter, 0);
         });
+        if (run >= 0 && counter.standInSeen)
+            standIn.push_back(
+                std::chrono::duration<double, std::milli>(*counter.standInSeen - pressed).count());
 
         eighths = form->thumbLoader().findPreview(path)->eighths;
         const double refMs = timeMs([&] { shell(djpegCommand(path, eighths)); });
@@ -117,7 +131,7 @@ OpenFigure timeOpen(const std::string& scratch, const std::string& folder, const
         }
         waitIdle(*form);
     }
-    return { median(ours), median(ref), eighths };
+    return { median(ours), median(ref), eighths, standIn.empty() ? -1.0 : median(standIn) };
 }
 
 // The decoding thread's part alone: decode, turn, and fit into the view, with fresh decoders.
@@ -157,12 +171,13 @@ void previewOpen24(const std::string& scratch)
         const double job = timeJob(path);
         std::printf("  %s: shown in %.1f ms (decoded and turned upright on its thread in %.1f ms); djpeg "
                     "-scale %d/8 %.1f ms; "
-                    "ratio %.3f\n",
+                    "ratio %.3f; the thumbnail stood in after %.1f ms\n",
             kind.name, figure.oursMs, job, figure.eighths, figure.refMs,
-            figure.refMs > 0 ? figure.oursMs / figure.refMs : 0.0);
+            figure.refMs > 0 ? figure.oursMs / figure.refMs : 0.0, figure.standInMs);
         if (kind.orientation == 1 && !kind.progressive) {
             baseline = figure;
-            extra += "eighths=" + std::to_string(figure.eighths) + " job_ms=" + std::to_string(job);
+            extra += "eighths=" + std::to_string(figure.eighths) + " job_ms=" + std::to_string(job)
+                + " stand_in_ms=" + std::to_string(figure.standInMs);
         } else {
             char text[96];
             std::snprintf(text, sizeof text, " %s_ms=%.2f %s_ref_ms=%.2f", kind.name, figure.oursMs,

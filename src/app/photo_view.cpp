@@ -51,6 +51,7 @@ void PhotoView::showPhoto(const QString& fileName, const QString& place)
     picture_ = QImage();
     fitted_ = QImage();
     photoSize_ = QSize();
+    standIn_ = false;
     actual_ = false;
     dragging_ = false;
     updateCursor();
@@ -73,10 +74,17 @@ void PhotoView::setPicture(const QImage& picture, const QImage& fitted, QSize ph
     picture_ = picture;
     fitted_ = fitted;
     photoSize_ = photoSize;
+    standIn_ = false;
     if (firstPicture)
         clampOffset();
     updateCursor();
     update(area());
+}
+
+void PhotoView::setStandIn(const QImage& picture, QSize photoSize)
+{
+    setPicture(picture, {}, photoSize);
+    standIn_ = true;
 }
 
 void PhotoView::setFailure(const QString& reason)
@@ -85,6 +93,7 @@ void PhotoView::setFailure(const QString& reason)
     picture_ = QImage();
     fitted_ = QImage();
     photoSize_ = QSize();
+    standIn_ = false;
     actual_ = false;
     updateCursor();
     update(area());

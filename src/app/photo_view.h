@@ -27,6 +27,10 @@ public:
     // The shown photo's picture, upright (of any scale), with the same picture fitted into the view
     // (device pixels; drawn as it is when it has the fitted size) and the photo's own size.
     void setPicture(const QImage& picture, const QImage& fitted, QSize photoSize);
+    // A smaller picture of the shown photo (upright) to show until setPicture() gives its own.
+    void setStandIn(const QImage& picture, QSize photoSize);
+    // The picture shown is a stand-in.
+    bool showsStandIn() const { return standIn_; }
     // The shown photo could not be decoded: the reason is shown in its place.
     void setFailure(const QString& reason);
 
@@ -81,6 +85,7 @@ private:
     QImage picture_;
     QImage fitted_;
     QSize photoSize_;
+    bool standIn_ = false;
     bool actual_ = false;
     // At 100 %: the photo's top left corner relative to the area's, in view coordinates.
     QPointF offset_;

@@ -3,6 +3,7 @@
 #include "app/bevel_panel.h"
 #include "photos/category_flags.h"
 #include "photos/page.h"
+#include "thumbs/preview_reader.h"
 #include "platform/paths.h"
 
 #include <QCheckBox>
@@ -160,6 +161,7 @@ void TForm1::refreshPhotoView()
         return;
     }
     const std::string& path = PhotoList[static_cast<std::size_t>(index)];
+    bool wantsStandIn = false;
     if (index != viewIndex_ || path != viewPath_) {
         viewIndex_ = index;
         viewPath_ = path;
@@ -168,9 +170,17 @@ void TForm1::refreshPhotoView()
         // What the cache has is shown at once, even at a scale short of the view's.
         if (const ThumbEntry* entry = thumbLoader_->findPreview(path))
             previewArrived(path, index, *entry);
+        else
+            wantsStandIn = true;
     }
     showViewCategories();
     requestPreviews();
+    // Without a picture for the view yet, the grid's thumbnail stands in for it, turned upright
+    // (after the picture was asked for: turning it takes a while).
+    if (!wantsStandIn || !photoView_->photoRect().isEmpty() || !photoView_->failure().isEmpty())
+        return;
+    if (const ThumbEntry* thumb = thumbLoader_->find(path); thumb && !thumb->picture.isNull())
+        photoView_->setStandIn(upright(thumb->picture, thumb->orientation), thumb->photoSize);
 }
 
 void TForm1::showViewCategories()

@@ -13,8 +13,15 @@ const char kJpegError[] = "JPEG error";
 // Decodes the file as the job's kind asks; false when cancelled.
 bool decode(const DecodeJob& job, JobReaders& readers, DecodeOutcome& outcome)
 {
-    if (job.kind == PictureKind::Thumbnail)
-        return readers.thumbs.read(job.path, outcome.picture, job.cancelled.get());
+    if (job.kind == PictureKind::Thumbnail) {
+        if (!readers.thumbs.read(job.path, outcome.picture, job.cancelled.get()))
+            return false;
+        const JpegHeader& header = readers.thumbs.lastHeader();
+        outcome.orientation = header.orientation;
+        outcome.photoSize = turnsSideways(header.orientation) ? QSize(header.height, header.width)
+                                                              : QSize(header.width, header.height);
+        return true;
+    }
     PreviewPicture preview;
     if (!readers.previews.read(job.path, job.target, preview, job.cancelled.get()))
         return false;
@@ -72,6 +79,7 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         outcome.picture = job.source;
         outcome.photoSize = job.photoSize;
         outcome.eighths = job.eighths;
+        outcome.orientation = job.orientation;
     }
     if (job.kind == PictureKind::Thumbnail) {
         outcome.stretched = stretch(outcome.picture, job.cell);

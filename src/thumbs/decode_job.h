@@ -28,6 +28,7 @@ struct DecodeJob {
     PreviewTarget target; // pictures for the view: what the picture must cover
     QSize photoSize; // ... and, with a source, the photo's upright size and the source's scale
     int eighths = 0;
+    int orientation = 1; // thumbnails with a source: the photo's Exif orientation tag
     int rank = 0; // lower ranks run first (the view's work before the grid's) ...
     int tier = 0; // ... then lower tiers ...
     int order = 0; // ... and within a tier, lower orders
@@ -41,8 +42,9 @@ struct DecodeOutcome {
     std::optional<FileStamp> stamp; // of the file as it was decoded (none when missing)
     QImage picture; // the decoded picture (null on failure)
     QImage stretched; // the picture at the job's cell size, or fitted into the view
-    QSize photoSize; // pictures for the view: the photo's upright size and the picture's scale
+    QSize photoSize; // the photo's upright size; for pictures for the view the picture's scale
     int eighths = 0;
+    int orientation = 1; // thumbnails: the Exif orientation tag (the picture is not turned by it)
     std::string error; // the failure's message for the user
     bool decoded = false; // the file was decoded (not only stretched)
     bool cancelled = false;

@@ -8,18 +8,20 @@ namespace pelamira {
 
 namespace {
 
-bool turnsSideways(int orientation)
-{
-    return orientation >= 5 && orientation <= 8;
-}
-
 long long side(int stored, int eighths)
 {
     return (static_cast<long long>(stored) * eighths + 7) / 8;
 }
 
-// The stored picture as it is meant to be seen. The tag says where the stored rows and columns
-// belong: 2 to 4 mirror or half-turn the picture, 5 to 8 lay it on its side.
+} // namespace
+
+bool turnsSideways(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+// The tag says where the stored rows and columns belong: 2 to 4 mirror or half-turn the picture,
+// 5 to 8 lay it on its side.
 QImage upright(QImage stored, int orientation)
 {
     const auto turned
@@ -43,8 +45,6 @@ QImage upright(QImage stored, int orientation)
         return stored;
     }
 }
-
-} // namespace
 
 QSize previewFit(QSize photo, QSize view)
 {

@@ -26,6 +26,11 @@ struct PreviewPicture {
     int eighths = 0;
 };
 
+// Whether the Exif orientation tag lays the stored picture on its side (5 to 8).
+bool turnsSideways(int orientation);
+// The stored picture as it is meant to be seen, by the Exif orientation tag (1 to 8).
+QImage upright(QImage stored, int orientation);
+
 // The photo (upright size) fitted into the view in its own proportions; a photo smaller than the
 // view keeps its size.
 QSize previewFit(QSize photo, QSize view);

@@ -23,9 +23,12 @@ struct ThumbEntry {
     QImage picture;
     QImage stretched;
     std::string error;
-    // Pictures for the view: the whole photo's upright size, and the scale the picture has.
+    // The whole photo's upright size; pictures for the view: the scale the picture has.
     QSize photoSize;
     int eighths = 0;
+    // Thumbnails: the photo's Exif orientation tag. The grid shows them as stored; the view turns
+    // one upright while it waits for its own picture.
+    int orientation = 1;
 
     bool failed() const { return !error.empty(); }
     std::size_t bytes() const;

@@ -75,6 +75,7 @@ DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, cons
         job.source = entry->picture;
         job.photoSize = entry->photoSize;
         job.eighths = entry->eighths;
+        job.orientation = entry->orientation;
     }
     job.cell = wanted.cell;
     job.target = wanted.target;
@@ -242,7 +243,7 @@ void ThumbLoader::receive(DecodeOutcome outcome)
         return;
     }
     const ThumbEntry entry { outcome.stamp, outcome.picture, outcome.stretched, {}, outcome.photoSize,
-        outcome.eighths };
+        outcome.eighths, outcome.orientation };
     if (outcome.decoded)
         cache_.put(key, entry, place);
     else

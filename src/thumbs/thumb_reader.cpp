@@ -23,7 +23,7 @@ JpegDecodeSettings thumbnailSettings()
     JpegDecodeSettings settings;
     settings.eighths = thumbnailEighths;
     settings.fastDct = true;
-    settings.readOrientation = false;
+    settings.readOrientation = true; // not applied to the picture: kept for the view's stand-in
     settings.maxPixels = ThumbReader::kMaxThumbnailPixels;
     return settings;
 }
@@ -45,6 +45,7 @@ bool ThumbReader::read(const std::string& path, QImage& image, const std::atomic
     JpegHeader header;
     if (!decoder_.read(path, settings, image, header, cancelled))
         return false;
+    lastHeader_ = header;
     ++decodeCount_;
     return true;
 }

@@ -13,7 +13,8 @@ namespace pelamira {
 
 // JPEG decoder for thumbnails: libjpeg at scale 1/4 (sizes rounded up), fast integer IDCT,
 // ordered dithering where colours are quantised, no block smoothing. Baseline, progressive,
-// greyscale and CMYK/YCCK files come out as RGB. No orientation tag is applied.
+// greyscale and CMYK/YCCK files come out as RGB. No orientation tag is applied (it is read, and
+// told by lastHeader()).
 //
 // Each file is decoded by a decoder made for it alone, so nothing of an earlier file (its
 // tables above all) can stand in for what a later file lacks. One reader serves one thread.
@@ -46,6 +47,9 @@ public:
     // decoded.
     bool read(const std::string& path, QImage& image, const std::atomic<bool>* cancelled = nullptr);
 
+    // The header of the file last decoded: its stored size and its Exif orientation tag.
+    const JpegHeader& lastHeader() const { return lastHeader_; }
+
     // How many files have been decoded (for tests and benchmarks).
     long decodeCount() const { return decodeCount_; }
 
@@ -56,6 +60,7 @@ public:
 private:
     JpegDecoder decoder_;
     long decodeCount_ = 0;
+    JpegHeader lastHeader_;
 };
 
 } // namespace pelamira

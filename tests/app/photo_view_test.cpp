@@ -212,21 +212,30 @@ TEST_F(PhotoViewTest, ATurnedPhotoIsSeenUprightAndWholeAndAt100PercentAroundTheP
     });
     writeBytes(folder + "/TURNED.JPG", withSegment(stored, exifSegment(6)));
     open(folder);
-    pressKey(Qt::Key_Return);
-    settle();
 
     // Upright it is 600 x 1200; fitted into the 800 x 462 area between the strips: 231 x 462.
-    const QRectF fitted = view().photoRect();
-    EXPECT_EQ(fitted.size(), QSizeF(231, 462));
-    EXPECT_NEAR(fitted.center().x(), 400, 1);
-    EXPECT_NEAR(fitted.center().y(), 28 + 231, 1);
+    const auto expectUprightAndWhole = [this](const char* when) {
+        const QRectF fitted = view().photoRect();
+        EXPECT_EQ(fitted.size(), QSizeF(231, 462)) << when;
+        EXPECT_NEAR(fitted.center().x(), 400, 1) << when;
+        EXPECT_NEAR(fitted.center().y(), 28 + 231, 1) << when;
+        const QImage shown = view().grab().toImage();
+        const QRect r = fitted.toRect();
+        EXPECT_TRUE(near(shown.pixel(r.left() + 5, r.top() + 5), kBlue)) << when;
+        EXPECT_TRUE(near(shown.pixel(r.right() - 5, r.top() + 5), kRed)) << when;
+        EXPECT_TRUE(near(shown.pixel(r.left() + 5, r.bottom() - 5), kWhite)) << when;
+        EXPECT_TRUE(near(shown.pixel(r.right() - 5, r.bottom() - 5), kGreen)) << when;
+    };
+    // Before its own picture is decoded, the grid's thumbnail stands in, turned upright too.
+    pressKey(Qt::Key_Return);
+    ASSERT_EQ(form().thumbLoader().findPreview(folder + "/TURNED.JPG"), nullptr);
+    EXPECT_TRUE(view().showsStandIn());
+    expectUprightAndWhole("thumbnail standing in");
+    settle();
+    EXPECT_FALSE(view().showsStandIn());
     EXPECT_EQ(form().thumbLoader().findPreview(folder + "/TURNED.JPG")->eighths, 4);
-    QImage shown = view().grab().toImage();
-    const QRect r = fitted.toRect();
-    EXPECT_TRUE(near(shown.pixel(r.left() + 5, r.top() + 5), kBlue));
-    EXPECT_TRUE(near(shown.pixel(r.right() - 5, r.top() + 5), kRed));
-    EXPECT_TRUE(near(shown.pixel(r.left() + 5, r.bottom() - 5), kWhite));
-    EXPECT_TRUE(near(shown.pixel(r.right() - 5, r.bottom() - 5), kGreen));
+    expectUprightAndWhole("its own picture");
+    const QRect r = view().photoRect().toRect();
 
     // A middle click shows 100 %: the photo's point under the pointer stays under it (along the
     // height; the width fits and is centred), and the whole photo is decoded for it.
@@ -249,7 +258,7 @@ TEST_F(PhotoViewTest, ATurnedPhotoIsSeenUprightAndWholeAndAt100PercentAroundTheP
     QTest::mouseMove(form().photoView(), QPoint(400, 1100));
     QTest::mouseRelease(form().photoView(), Qt::LeftButton, {}, QPoint(400, 1100));
     EXPECT_EQ(view().photoRect().top(), 28); // its top edge at the area's
-    shown = view().grab().toImage();
+    const QImage shown = view().grab().toImage();
     EXPECT_TRUE(near(shown.pixel(static_cast<int>(view().photoRect().left()) + 5, 35), kBlue));
 
     // Z fits again; a larger window fits it anew, and a picture to cover it is asked for.

@@ -572,7 +572,7 @@ TEST_F(ThumbReaderTest, DecodesAFileCutShortAsFarAsItGoes)
     }
 }
 
-TEST_F(ThumbReaderTest, IgnoresTheOrientationTag)
+TEST_F(ThumbReaderTest, LeavesThePictureAsStoredAndTellsTheOrientationTag)
 {
     // An Exif segment whose orientation says "rotate 90 degrees clockwise to view".
     const std::string exif("\xFF\xE1\x00\x22"
@@ -586,9 +586,16 @@ TEST_F(ThumbReaderTest, IgnoresTheOrientationTag)
     bytes.insert(2, exif);
     test::writeBytes(dir.file("rotated.jpg"), bytes);
     QImage image;
-    reader.read(dir.file("rotated.jpg"), image);
+    ASSERT_TRUE(reader.read(dir.file("rotated.jpg"), image));
     EXPECT_EQ(image.size(), QSize(10, 5));
     EXPECT_TRUE(near(image.pixel(5, 2), { 0, 0, 255 }, 24));
+    EXPECT_EQ(reader.lastHeader().orientation, 6);
+    EXPECT_EQ(reader.lastHeader().width, 40);
+
+    // The next file, without a tag, does not inherit it.
+    test::writeBytes(dir.file("plain.jpg"), test::encodeSolidJpeg(40, 20, { 0, 0, 255 }));
+    ASSERT_TRUE(reader.read(dir.file("plain.jpg"), image));
+    EXPECT_EQ(reader.lastHeader().orientation, 1);
 }
 
 } // namespace
