@@ -217,21 +217,10 @@ void pageMemory24(const std::string& scratch)
     printResult("page_memory_24mp", 0, -1, extra);
 }
 
-// Each figure is a sub-command of its own, run in a scratch folder of its own.
-Registration figure(const char* name, void (*measure)(const std::string&))
-{
-    return Registration(name, [measure] {
-        ensureApplication();
-        ScratchDir scratch;
-        measure(scratch.path());
-        return 0;
-    });
-}
-
-static Registration regParallel = figure("decode_page_parallel", decodePageParallel);
-static Registration regFlip = figure("page_flip_prefetched", pageFlipPrefetched);
-static Registration regStall = figure("event_loop_stall", eventLoopStall);
-static Registration regMemory = figure("page_memory_24mp", pageMemory24);
+static Registration regParallel = applicationFigure("decode_page_parallel", decodePageParallel);
+static Registration regFlip = applicationFigure("page_flip_prefetched", pageFlipPrefetched);
+static Registration regStall = applicationFigure("event_loop_stall", eventLoopStall);
+static Registration regMemory = applicationFigure("page_memory_24mp", pageMemory24);
 
 } // namespace
 } // namespace pelamira::bench

@@ -143,6 +143,16 @@ void ensureApplication()
     }
 }
 
+Registration applicationFigure(const char* name, void (*measure)(const std::string& scratch))
+{
+    return Registration(name, [measure] {
+        ensureApplication();
+        ScratchDir scratch;
+        measure(scratch.path());
+        return 0;
+    });
+}
+
 } // namespace pelamira::bench
 
 int main(int argc, char** argv)

@@ -54,4 +54,7 @@ double median(std::vector<double> values);
 // QT_QPA_PLATFORM says otherwise).
 void ensureApplication();
 
+// A sub-command that measures with an application object, in a scratch folder of its own.
+Registration applicationFigure(const char* name, void (*measure)(const std::string& scratch));
+
 } // namespace pelamira::bench

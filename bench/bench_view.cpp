@@ -267,19 +267,9 @@ void previewMemory24(const std::string& scratch)
     printResult("preview_memory_24mp", 0, -1, extra);
 }
 
-Registration figure(const char* name, void (*measure)(const std::string&))
-{
-    return Registration(name, [measure] {
-        ensureApplication();
-        ScratchDir scratch;
-        measure(scratch.path());
-        return 0;
-    });
-}
-
-static Registration regOpen = figure("preview_open_24mp", previewOpen24);
-static Registration regStep = figure("preview_step_prefetched", previewStepPrefetched);
-static Registration regMemory = figure("preview_memory_24mp", previewMemory24);
+static Registration regOpen = applicationFigure("preview_open_24mp", previewOpen24);
+static Registration regStep = applicationFigure("preview_step_prefetched", previewStepPrefetched);
+static Registration regMemory = applicationFigure("preview_memory_24mp", previewMemory24);
 
 } // namespace
 } // namespace pelamira::bench
