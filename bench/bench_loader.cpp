@@ -205,11 +205,7 @@ void pageMemory24(const std::string& scratch)
     }
     const double peak = highWaterRssMiB();
     const double budget = ThumbCache::defaultBudget() / 1048576.0;
-    const double pictures = form->thumbLoader().cache().budget() / 1048576.0;
-    std::printf(
-        "  RSS before the window %.1f MiB; peak %.1f MiB%s; budget %.0f MiB, of it %.0f MiB for pictures, "
-        "cache at most %.1f MiB\n",
-        before, peak, reset ? "" : " (peak not reset: the process's own)", budget, pictures, cacheMiB);
+    printMemory(*form, before, peak, reset, cacheMiB);
     char extra[200];
     std::snprintf(extra, sizeof extra,
         "peak_rss_mib=%.1f budget_mib=%.0f cache_mib=%.1f rss_before_mib=%.1f within=%s", peak, budget,

@@ -3,6 +3,7 @@
 #include "bench_util.h"
 
 #include "platform/files.h"
+#include "thumbs/thumb_cache.h"
 
 #include <QCoreApplication>
 
@@ -52,6 +53,16 @@ void waitPageShown(TForm1& form)
     while (!pageShown(form))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
+}
+
+void printMemory(TForm1& form, double before, double peak, bool reset, double cacheMiB)
+{
+    const double budget = ThumbCache::defaultBudget() / 1048576.0;
+    const double pictures = form.thumbLoader().cache().budget() / 1048576.0;
+    std::printf(
+        "  RSS before the window %.1f MiB; peak %.1f MiB%s; budget %.0f MiB, of it %.0f MiB for pictures, "
+        "cache at most %.1f MiB\n",
+        before, peak, reset ? "" : " (peak not reset: the process's own)", budget, pictures, cacheMiB);
 }
 
 } // namespace pelamira::bench

@@ -35,4 +35,9 @@ bool pageShown(TForm1& form);
 // stretched to the cell (or its failure), and the paints that follow have run.
 void waitPageShown(TForm1& form);
 
+// Prints a window's memory figures: the resident set before it and at its peak (`reset`: whether
+// the peak was reset before the window), the cache's budget, what of it the pictures may take, and
+// the most the cache held (MiB).
+void printMemory(TForm1& form, double before, double peak, bool reset, double cacheMiB);
+
 } // namespace pelamira::bench

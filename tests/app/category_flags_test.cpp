@@ -13,12 +13,7 @@ protected:
     TForm1& open(int photos, const std::vector<std::string>& lines = {}, int columns = 3, int rows = 2)
     {
         const std::string folder = makePhotoFolder("photos", photos, 16, 16);
-        std::string bytes;
-        for (int n = 1; n <= 6; ++n)
-            bytes += "SELECT_0" + std::to_string(n) + "_NAME=c" + std::to_string(n) + "\r\n";
-        for (const auto& line : lines)
-            bytes += line + "\r\n";
-        writeBytes(folder + "/SELECT.TXT", bytes);
+        writeSelection(folder, lines);
         writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
             "SpinEdit2_Value=" + std::to_string(rows) });
         return start();

@@ -35,14 +35,8 @@ protected:
     std::string makeFolder(const std::string& name, int photos, const std::vector<std::string>& lines)
     {
         const std::string folder = makePhotoFolder(name, photos, 16, 16);
-        if (!lines.empty()) {
-            std::string bytes;
-            for (int n = 1; n <= 6; ++n)
-                bytes += "SELECT_0" + std::to_string(n) + "_NAME=c" + std::to_string(n) + "\r\n";
-            for (const auto& line : lines)
-                bytes += line + "\r\n";
-            writeBytes(folder + "/SELECT.TXT", bytes);
-        }
+        if (!lines.empty())
+            writeSelection(folder, lines);
         return folder;
     }
     void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

@@ -64,6 +64,16 @@ std::string WindowTest::makePhotoFolder(const std::string& name, int count, int 
     return folder;
 }
 
+void WindowTest::writeSelection(const std::string& folder, const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (int n = 1; n <= 6; ++n)
+        bytes += "SELECT_0" + std::to_string(n) + "_NAME=c" + std::to_string(n) + "\r\n";
+    for (const auto& line : lines)
+        bytes += line + "\r\n";
+    writeBytes(folder + "/SELECT.TXT", bytes);
+}
+
 TForm1& WindowTest::start()
 {
     makeWindow();

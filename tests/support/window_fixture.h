@@ -33,6 +33,8 @@ protected:
     void writeSettings(const std::vector<std::string>& lines);
     // A folder below the temporary folder with `count` small JPEG files IMG_0000.JPG ... .
     std::string makePhotoFolder(const std::string& name, int count, int width = 64, int height = 48);
+    // Writes the folder's SELECT.TXT: the names c1 ... c6, then the given lines (CR LF lines).
+    void writeSelection(const std::string& folder, const std::vector<std::string>& lines);
 
     // Creates the window, shows it and runs its first activation. The settings file and first
     // folder are those of `place` when set, else the system's choice for programPath().
