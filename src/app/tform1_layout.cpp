@@ -128,14 +128,17 @@ void TForm1::buildLayout()
     buildCountLabels();
     buildKeyboard();
 
-    // The view of one photo shows the names and ticks too, and gives the keys back after a click on a box.
+    // The view of one photo shows the names and ticks too, and gives the keys back after a click on a
+    // box or, once the copy is done, on the copy button.
+    const auto keysBackToView = [this] {
+        if (photoViewOpen())
+            photoView_->setFocus();
+    };
     for (QCheckBox* box : categoryBoxes()) {
         connect(box, &QCheckBox::toggled, this, [this] { runHandler([this] { showViewCategories(); }); });
-        connect(box, &QCheckBox::clicked, this, [this] {
-            if (photoViewOpen())
-                photoView_->setFocus();
-        });
+        connect(box, &QCheckBox::clicked, this, keysBackToView);
     }
+    connect(BitBtn4, &QPushButton::clicked, this, keysBackToView);
     for (QLineEdit* edit : categoryEdits())
         connect(
             edit, &QLineEdit::textChanged, this, [this] { runHandler([this] { showViewCategories(); }); });

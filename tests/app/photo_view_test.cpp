@@ -3,7 +3,9 @@
 #include "app/bevel_panel.h"
 #include "app/photo_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -159,6 +161,18 @@ TEST_F(PhotoViewTest, DigitsAndBoxesTickThePhotoSeen)
     EXPECT_EQ(ticks(), "000000");
     viewKey(Qt::Key_Left);
     EXPECT_EQ(ticks(), "000001");
+    // The copy works from the view too, and the keys are the view's again once it is done.
+    clickButton(form().BitBtn4);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    // The view takes the keys as soon as the window is active again, after the progress box.
+    EXPECT_EQ(form().focusWidget(), form().photoView());
+    form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    EXPECT_TRUE(view().hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(form().currentPhotoIndex(), 7);
+    viewKey(Qt::Key_Left);
+
     viewKey(Qt::Key_Escape);
     EXPECT_EQ(form().currentPhotoIndex(), 6);
     EXPECT_EQ(ticks(), "000001");
