@@ -47,6 +47,7 @@ public:
     const QString& fileName() const { return fileName_; }
     const QString& place() const { return place_; }
     const QString& failure() const { return failure_; }
+    const std::array<QString, 6>& categoryNames() const { return names_; }
     const std::array<bool, 6>& ticks() const { return ticks_; }
 
 signals:

@@ -129,7 +129,7 @@ void TForm1::buildLayout()
     buildKeyboard();
 
     // The view of one photo shows the names and ticks too, and gives the keys back after a click on a
-    // box or, once the copy is done, on the copy button.
+    // box, once the copy is done after a click on the copy button, and when Return ends a name.
     const auto keysBackToView = [this] {
         if (photoViewOpen())
             photoView_->setFocus();
@@ -139,9 +139,11 @@ void TForm1::buildLayout()
         connect(box, &QCheckBox::clicked, this, keysBackToView);
     }
     connect(BitBtn4, &QPushButton::clicked, this, keysBackToView);
-    for (QLineEdit* edit : categoryEdits())
+    for (QLineEdit* edit : categoryEdits()) {
         connect(
             edit, &QLineEdit::textChanged, this, [this] { runHandler([this] { showViewCategories(); }); });
+        connect(edit, &QLineEdit::returnPressed, this, keysBackToView);
+    }
 }
 
 QRect TForm1::photoViewGeometry() const

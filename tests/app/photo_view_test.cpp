@@ -154,6 +154,10 @@ TEST_F(PhotoViewTest, DigitsAndBoxesTickThePhotoSeen)
     QTest::keyClicks(form().Edit2, "cats 2");
     EXPECT_EQ(form().Edit2->text().toStdString(), "cats 2");
     EXPECT_EQ(form().SelectList.value("0006"), "0000010000");
+    EXPECT_EQ(view().categoryNames()[1].toStdString(), "cats 2");
+    // Return ends the name and gives the keys back to the view.
+    QTest::keyClick(form().Edit2, Qt::Key_Return);
+    EXPECT_TRUE(view().hasFocus());
 
     // The next photo has no entry: the boxes follow it, as in the grid.
     QTest::mouseClick(form().photoView(), Qt::LeftButton);
