@@ -3,6 +3,7 @@
 #include "platform/app_error.h"
 #include "platform/paths.h"
 #include "platform/qt_dialogs.h"
+#include "platform/termination_watch.h"
 
 int main(int argc, char** argv)
 {
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
         return 1;
     }
     dialogs.setOwner(form.get());
+    pelamira::TerminationWatch termination;
+    form->closeWhenAsked(termination);
     form->show();
     // A folder handed over by a file manager ("Open with") or typed after the command. The
     // application object has taken its own options out of argv; the path keeps its bytes.

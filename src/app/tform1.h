@@ -12,6 +12,7 @@
 #include "photos/selection_keeper.h"
 #include "platform/dialogs.h"
 #include "platform/settings_place.h"
+#include "platform/termination_watch.h"
 #include "platform/timer.h"
 #include "thumbs/thumb_loader.h"
 
@@ -104,6 +105,9 @@ public:
     void FormCreate();
     void FormActivate();
     void FormClose();
+    // The window closes, as when the user closes it, when the watch reports that the program is
+    // asked to end (a logout, a shutdown, Ctrl+C in its terminal): the settings and the work are saved.
+    void closeWhenAsked(TerminationWatch& watch);
     void FormPaint();
     void FormWindowStateChange();
     void BitBtn1Click();

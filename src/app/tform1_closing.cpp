@@ -15,6 +15,11 @@ const char* const kSection = "PARAMETER";
 
 } // namespace
 
+void TForm1::closeWhenAsked(TerminationWatch& watch)
+{
+    connect(&watch, &TerminationWatch::requested, this, [this] { close(); });
+}
+
 void TForm1::FormClose()
 {
     // A settings file that cannot be written must not keep the window open or cost the ticks:

@@ -1,9 +1,12 @@
 #include "platform/files.h"
+#include "platform/termination_watch.h"
 #include "support/window_fixture.h"
 
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTest>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +129,39 @@ TEST_F(SelectionKeepingTest, TicksSurviveAProgramThatNeverCloses)
     start();
     EXPECT_EQ(ticksOf("B.JPG"), "000110");
     EXPECT_EQ(ticksOf("A.JPG"), "000000");
+}
+
+TEST_F(SelectionKeepingTest, AProgramAskedToEndClosesItsWindowAndSavesEverything)
+{
+    const std::string folder = makeFolder("ended", { "A.JPG", "B.JPG" });
+    remember(folder);
+    for (const int signalNumber : { SIGTERM, SIGHUP, SIGINT }) {
+        TForm1& w = start();
+        {
+            TerminationWatch watch;
+            w.closeWhenAsked(watch);
+            w.SpinEdit1->setValue(4); // remembered only when the window closes
+            tick("A.JPG", signalNumber == SIGINT ? "000000" : "010000");
+            tick("B.JPG", "00000" + std::to_string(signalNumber == SIGHUP ? 1 : 0));
+            ASSERT_TRUE(saveClock().pending()); // the tick's own save is still to come
+
+            ASSERT_EQ(::raise(signalNumber), 0);
+            ASSERT_TRUE(QTest::qWaitFor([&w] { return !w.isVisible(); }, 5000)) << signalNumber;
+        }
+        EXPECT_NE(readBytes(settingsPath()).find("SpinEdit1_Value=4\r\n"), std::string::npos);
+        const std::string saved = readBytes(selectFile(folder));
+        EXPECT_NE(saved.find(signalNumber == SIGINT ? "0000=0000000000\r\n" : "0000=0100000000\r\n"),
+            std::string::npos)
+            << signalNumber;
+        EXPECT_NE(saved.find(signalNumber == SIGHUP ? "0001=0000010000\r\n" : "0001=0000000000\r\n"),
+            std::string::npos)
+            << signalNumber;
+        remember(folder);
+    }
+    // Without a watch, the signals' own handling is back.
+    struct sigaction current { };
+    ::sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
 TEST_F(SelectionKeepingTest, TicksFollowTheirPhotosByFileName)
