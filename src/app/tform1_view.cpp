@@ -161,7 +161,6 @@ void TForm1::refreshPhotoView()
         return;
     }
     const std::string& path = PhotoList[static_cast<std::size_t>(index)];
-    bool wantsStandIn = false;
     if (index != viewIndex_ || path != viewPath_) {
         viewIndex_ = index;
         viewPath_ = path;
@@ -170,14 +169,12 @@ void TForm1::refreshPhotoView()
         // What the cache has is shown at once, even at a scale short of the view's.
         if (const ThumbEntry* entry = thumbLoader_->findPreview(path))
             previewArrived(path, index, *entry);
-        else
-            wantsStandIn = true;
     }
     showViewCategories();
     requestPreviews();
     // Without a picture for the view yet, the grid's thumbnail stands in for it, turned upright
     // (after the picture was asked for: turning it takes a while).
-    if (!wantsStandIn || !photoView_->photoRect().isEmpty() || !photoView_->failure().isEmpty())
+    if (!photoView_->photoRect().isEmpty() || !photoView_->failure().isEmpty())
         return;
     if (const ThumbEntry* thumb = thumbLoader_->find(path); thumb && !thumb->picture.isNull())
         photoView_->setStandIn(upright(thumb->picture, thumb->orientation), thumb->photoSize);

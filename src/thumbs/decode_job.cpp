@@ -18,8 +18,7 @@ bool decode(const DecodeJob& job, JobReaders& readers, DecodeOutcome& outcome)
             return false;
         const JpegHeader& header = readers.thumbs.lastHeader();
         outcome.orientation = header.orientation;
-        outcome.photoSize = turnsSideways(header.orientation) ? QSize(header.height, header.width)
-                                                              : QSize(header.width, header.height);
+        outcome.photoSize = uprightSize(header);
         return true;
     }
     PreviewPicture preview;
@@ -79,7 +78,6 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         outcome.picture = job.source;
         outcome.photoSize = job.photoSize;
         outcome.eighths = job.eighths;
-        outcome.orientation = job.orientation;
     }
     if (job.kind == PictureKind::Thumbnail) {
         outcome.stretched = stretch(outcome.picture, job.cell);

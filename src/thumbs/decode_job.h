@@ -28,7 +28,6 @@ struct DecodeJob {
     PreviewTarget target; // pictures for the view: what the picture must cover
     QSize photoSize; // ... and, with a source, the photo's upright size and the source's scale
     int eighths = 0;
-    int orientation = 1; // thumbnails with a source: the photo's Exif orientation tag
     int rank = 0; // lower ranks run first (the view's work before the grid's) ...
     int tier = 0; // ... then lower tiers ...
     int order = 0; // ... and within a tier, lower orders
@@ -44,7 +43,7 @@ struct DecodeOutcome {
     QImage stretched; // the picture at the job's cell size, or fitted into the view
     QSize photoSize; // the photo's upright size; for pictures for the view the picture's scale
     int eighths = 0;
-    int orientation = 1; // thumbnails: the Exif orientation tag (the picture is not turned by it)
+    int orientation = 1; // thumbnails decoded: the Exif orientation tag (the picture is not turned)
     std::string error; // the failure's message for the user
     bool decoded = false; // the file was decoded (not only stretched)
     bool cancelled = false;

@@ -15,9 +15,10 @@ long long side(int stored, int eighths)
 
 } // namespace
 
-bool turnsSideways(int orientation)
+QSize uprightSize(const JpegHeader& header)
 {
-    return orientation >= 5 && orientation <= 8;
+    const bool sideways = header.orientation >= 5 && header.orientation <= 8;
+    return sideways ? QSize(header.height, header.width) : QSize(header.width, header.height);
 }
 
 // The tag says where the stored rows and columns belong: 2 to 4 mirror or half-turn the picture,
@@ -94,8 +95,7 @@ bool PreviewReader::read(const std::string& path, const PreviewTarget& target, P
     settings.readOrientation = true;
     settings.maxPixels = kMaxPreviewPixels;
     settings.eighths = [&](const JpegHeader& header) {
-        photoSize = turnsSideways(header.orientation) ? QSize(header.height, header.width)
-                                                      : QSize(header.width, header.height);
+        photoSize = uprightSize(header);
         eighths = previewEighths(photoSize, target);
         return eighths;
     };

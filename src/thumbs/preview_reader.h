@@ -26,8 +26,9 @@ struct PreviewPicture {
     int eighths = 0;
 };
 
-// Whether the Exif orientation tag lays the stored picture on its side (5 to 8).
-bool turnsSideways(int orientation);
+// The photo's size as it is meant to be seen: the stored size, sides swapped when the Exif
+// orientation tag lays the picture on its side (5 to 8).
+QSize uprightSize(const JpegHeader& header);
 // The stored picture as it is meant to be seen, by the Exif orientation tag (1 to 8).
 QImage upright(QImage stored, int orientation);
 

@@ -75,7 +75,6 @@ DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, cons
         job.source = entry->picture;
         job.photoSize = entry->photoSize;
         job.eighths = entry->eighths;
-        job.orientation = entry->orientation;
     }
     job.cell = wanted.cell;
     job.target = wanted.target;
