@@ -2,7 +2,7 @@
 #include "bench_util.h"
 
 #include "photos/select_list.h"
-#include "sorting/category_copy.h"
+#include "copy/category_copy.h"
 
 #include <fcntl.h>
 #include <sys/statvfs.h>

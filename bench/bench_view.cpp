@@ -6,7 +6,7 @@
 #include "bench_window.h"
 #include "photo_maker.h"
 
-#include "app/photo_view.h"
+#include "view/photo_view.h"
 #include "platform/files.h"
 #include "thumbs/decode_job.h"
 #include "thumbs/thumb_loader.h"

@@ -2,8 +2,8 @@
 #include "app/tform1.h"
 #include "platform/app_error.h"
 #include "platform/paths.h"
-#include "platform/qt_dialogs.h"
-#include "platform/termination_watch.h"
+#include "platform/qt/qt_dialogs.h"
+#include "platform/qt/termination_watch.h"
 
 int main(int argc, char** argv)
 {

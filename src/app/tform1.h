@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ini_file.h"
-#include "app/photo_view.h"
+#include "platform/ini_file.h"
+#include "view/photo_view.h"
 #include "grid/draw_grid.h"
 #include "photos/category_counts.h"
 #include "photos/category_names.h"
@@ -12,7 +12,7 @@
 #include "photos/selection_keeper.h"
 #include "platform/dialogs.h"
 #include "platform/settings_place.h"
-#include "platform/termination_watch.h"
+#include "platform/qt/termination_watch.h"
 #include "platform/timer.h"
 #include "thumbs/thumb_loader.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "sorting/category_copy.h"
+#include "copy/category_copy.h"
 
 #include <QApplication>
 #include <QLineEdit>

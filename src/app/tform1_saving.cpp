@@ -1,6 +1,6 @@
 #include "app/tform1.h"
 
-#include "platform/qt_timer.h"
+#include "platform/qt/qt_timer.h"
 #include "platform/state_folder.h"
 
 #include <QLineEdit>

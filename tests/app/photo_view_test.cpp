@@ -1,7 +1,7 @@
 #include "support/window_fixture.h"
 
 #include "app/bevel_panel.h"
-#include "app/photo_view.h"
+#include "view/photo_view.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "platform/files.h"
-#include "platform/termination_watch.h"
+#include "platform/qt/termination_watch.h"
 #include "support/window_fixture.h"
 
 #include <QLineEdit>

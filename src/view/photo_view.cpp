@@ -1,4 +1,4 @@
-#include "app/photo_view.h"
+#include "view/photo_view.h"
 
 #include "thumbs/preview_reader.h"
 

@@ -1,4 +1,4 @@
-#include "sorting/category_copy.h"
+#include "copy/category_copy.h"
 
 #include "photos/select_list.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-#include "platform/termination_watch.h"
+#include "platform/qt/termination_watch.h"
 
 #include <QSocketNotifier>
 

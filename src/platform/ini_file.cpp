@@ -1,4 +1,4 @@
-#include "app/ini_file.h"
+#include "platform/ini_file.h"
 
 #include "platform/app_error.h"
 #include "platform/files.h"
