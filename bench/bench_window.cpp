@@ -40,9 +40,9 @@ bool pageShown(TForm1& form)
 {
     const Page page = form.gridPage();
     const QSize cell(form.DrawGrid1->defaultColWidth(), form.DrawGrid1->defaultRowHeight());
-    for (long long i = page.first(form.PhotoList.size()); i < page.end(form.PhotoList.size()); ++i) {
-        const ThumbSlot& slot = form.ThumbSlots[static_cast<std::size_t>(i - page.start())];
-        if (!slot.failed && slot.stretched.size() != cell)
+    for (long long i = page.first(form.session().photoList().size()); i < page.end(form.session().photoList().size()); ++i) {
+        const ThumbEntry* entry = form.cellPicture(static_cast<int>(i - page.start()));
+        if (!entry || (!entry->failed() && entry->stretched.size() != cell))
             return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "platform/app_error.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/state_folder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,6 +31,7 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace p
     , programPath_(programPath)
     , place_(std::move(place))
     , executor_(std::move(executor))
+    , session_(std::make_unique<SortingSession>(StateStore(stateFolder())))
 {
     buildLayout();
     // A folder dropped from a file manager opens like a chosen one.
@@ -44,10 +46,6 @@ void TForm1::FormCreate()
 {
     SettingsIni = std::make_unique<IniFile>(place_.settingsFile);
     AppDir = folderPart(programPath_);
-    PhotoList.clear();
-    SelectList.clear();
-    for (auto& slot : ThumbSlots)
-        slot = ThumbSlot {};
     thumbLoader_ = std::make_unique<ThumbLoader>(
         executor_ ? std::move(executor_) : std::make_unique<ThreadPoolExecutor>());
     connect(thumbLoader_.get(), &ThumbLoader::pictureReady, this,

@@ -1,20 +1,16 @@
 #pragma once
 
-#include "platform/ini_file.h"
-#include "view/photo_view.h"
 #include "grid/draw_grid.h"
-#include "photos/category_counts.h"
-#include "photos/category_names.h"
 #include "photos/page.h"
 #include "photos/page_walk.h"
-#include "photos/save_schedule.h"
-#include "photos/select_list.h"
-#include "photos/selection_keeper.h"
 #include "platform/dialogs.h"
+#include "platform/ini_file.h"
 #include "platform/settings_place.h"
 #include "platform/qt/termination_watch.h"
 #include "platform/timer.h"
+#include "session/sorting_session.h"
 #include "thumbs/thumb_loader.h"
+#include "view/photo_view.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -36,26 +32,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QToolButton;
 
 namespace pelamira {
 
 class BevelPanel;
 
-// One thumbnail holder: the picture at its decoded size, the same picture stretched to the cell
-// size (made by a decoding thread, so that painting scales nothing), and whether decoding failed
-// since the page was last emptied.
-struct ThumbSlot {
-    QImage picture;
-    QImage stretched;
-    bool failed = false;
-};
-
 // The main window: its controls, the state of the run, and every event handler.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kThumbSlotCount = 21;
-
     // programPath locates AppDir and, through settingsPlace(), the settings file and the first
     // folder. Throws AppError when the settings file exists but cannot be read. Thumbnails are
     // decoded by the executor (one thread per core when none is given).
@@ -91,15 +77,15 @@ public:
     QCheckBox* CheckBox6;
     DrawGrid* DrawGrid1;
 
-    // State of the run.
+    // The review filter's control in the top bar: what it lets through, and a menu to change it.
+    QToolButton* FilterButton = nullptr;
+
+    // State of the run. The folder, its photos and its selection are the session's; PageStart is
+    // the place, in the photos the grid shows, of the top-left cell's photo.
     std::unique_ptr<IniFile> SettingsIni;
     std::string AppDir;
-    std::string SourceDir;
-    std::vector<std::string> PhotoList;
-    pelamira::SelectList SelectList;
     bool ActivatedOnce = false;
     std::int32_t PageStart = 0;
-    std::array<ThumbSlot, kThumbSlotCount> ThumbSlots;
 
     // Handlers.
     void FormCreate();
@@ -127,7 +113,7 @@ public:
     void ShowAppException(const std::exception& error);
 
     // Helpers.
-    void LoadJpgList(const std::string& pattern, std::vector<std::string>& target);
+    void LoadJpgList(const std::string& pattern);
     void ResizeGrid();
     void ClearThumbnails();
 
@@ -141,16 +127,24 @@ public:
     // The six category controls, category 1 first.
     std::array<QLineEdit*, 6> categoryEdits() const;
     std::array<QCheckBox*, 6> categoryBoxes() const;
-    // Photo index of the grid's current cell.
+    // The sorting session: the folder, its photos, selection, counts, history and filter.
+    SortingSession& session() { return *session_; }
+    const SortingSession& session() const { return *session_; }
+    // Photo index of the grid's current cell (-1 past the photos a filter shows).
     int currentPhotoIndex() const;
+    // Photo index of a cell of the page shown.
+    long long cellPhoto(int col, int row) const;
     // The page as the grid shows it: PageStart and the grid's own counts.
     Page gridPage() const;
     // Decodes the thumbnails; tests wait for it to be idle.
     ThumbLoader& thumbLoader() { return *thumbLoader_; }
+    // What the loader holds for the picture of the page's cell at `slot` (its place on the page,
+    // reading order), or null.
+    const ThumbEntry* cellPicture(int slot) const;
     // The caption of cell (col, row): the photo key, then "_" and the file name when a photo is there.
     std::string cellCaption(int col, int row) const;
     // Photos per category in the open folder, and the badge that shows each count in its name box.
-    const CategoryCounts& categoryCounts() const { return categoryCounts_; }
+    const CategoryCounts& categoryCounts() const { return session_->counts(); }
     QLabel* countLabel(int category) const;
     // What the grid says while there are no photos to show.
     static QString emptyGridHint();
@@ -169,7 +163,15 @@ public:
     // The clock and timer that time the saves after changes (tests give a manual one).
     void setSaveTimer(std::unique_ptr<Timer> timer);
     // The state folder's records and recovery copies of the selections.
-    const StateStore& stateStore() const { return keeper_->store(); }
+    const StateStore& stateStore() const { return session_->store(); }
+
+    // Review passes: the grid shows only the photos of the filter (parts as with Ctrl+1 ... Ctrl+6
+    // and Ctrl+0; again to take a part away), and changes of ticks and names are taken back and
+    // made again.
+    void setFilter(const PhotoFilter& filter);
+    void toggleFilter(int category);
+    void undoChange();
+    void redoChange();
 
 protected:
     bool event(QEvent* event) override;
@@ -181,6 +183,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildLayout();
@@ -189,20 +192,17 @@ private:
     void openFolder(const std::string& folder);
     // Runs the steps of opening the folder in SourceDir, from loading its selection file on.
     void openSelectionAndShowFolder();
-    // Stores the six names under the name keys of the list: the edit texts, or a loaded name's own
-    // bytes while its edit still shows it unchanged.
-    void writeCategoryNames(pelamira::SelectList& list) const;
     void storeBox(int category);
+    // The boxes show the current photo's ticks (their handlers kept out of it).
+    void showBoxes();
+    // Photos whose ticks changed: their marks, the counts, the boxes and an open view follow.
+    void ticksChanged(const std::vector<long long>& photos);
     // Saving the selection as it is made.
     void keepSelection();
-    void selectionChanged();
     void saveSelectionNow();
-    // Saves the list into its folder (or a recovery copy) and shows what the user must hear: trouble
-    // once while it lasts, and, with `ifLost`, every time the work could be kept nowhere. False in
-    // that case.
-    bool saveSelection(const std::vector<std::string>& photos, const char* ifLost);
-    // Stores one photo's flags; its mark and the counts follow.
-    void storeFlags(int index, const CategoryFlags& flags);
+    // Shows what the user must hear of a save: trouble once while it lasts, and, with `ifLost`,
+    // every time the work could be kept nowhere. False in that case.
+    bool tellSaved(const SelectionKeeper::Saved& saved, const char* ifLost);
     void movePage(QPushButton* button, int direction);
     // Shows the page starting at `start` as the page buttons do, with the grid's current cell.
     void showPage(std::int32_t start);
@@ -213,17 +213,20 @@ private:
     void gridEdgeKey(int key);
     void walk(PageWalk::Key key);
     // The photos of the grid's selected cells, the current cell's last.
-    std::vector<int> selectedPhotos() const;
-    // Category n of each photo set to `ticked`, through box n as a click would set it.
-    void tickThroughBox(int category, bool ticked, const std::vector<int>& photos);
+    std::vector<long long> selectedPhotos() const;
     // Digit 1 ... 6 toggles its category on the selected photos, 0 clears all six.
     void fileByKey(int digit);
 
     // Counts shown beside the category names.
     void buildCountLabels();
-    void rebuildCategoryCounts();
-    void forgetCategoryCounts();
     void showCounts();
+    // The filter's control: its text and menu.
+    void buildFilterButton();
+    void showFilter();
+    void placeFilterButton();
+    void showReplayed(const SortingSession::Replayed& replayed);
+    // Makes the photo the current cell, lifting a filter that hides it.
+    void bringPhotoBack(long long photo);
     void drawEmptyGridHint(DrawGrid& grid, QPainter& canvas);
     // Tells the loader which pictures the page needs now, and which pages ahead.
     void requestThumbnails();
@@ -234,8 +237,8 @@ private:
     // A broken photo of the shown page, reported once per page, together with the others of the page.
     void noteFailure(long long position, const std::string& path, const std::string& message);
     void reportFailures();
-    // The slot of a cell that shows a photo of the page, or null.
-    ThumbSlot* slotOf(long long position, const std::string& path, int& col, int& row);
+    // The cell that shows the photo on the page shown.
+    bool cellOfPhoto(long long photo, const std::string& path, int& col, int& row) const;
     // Writes the page label for the page shown now.
     void writePageLabel();
     void runHandler(const std::function<void()>& handler);
@@ -259,8 +262,9 @@ private:
 
     std::unique_ptr<DecodeExecutor> executor_;
     std::unique_ptr<ThumbLoader> thumbLoader_;
-    // Counts the photo lists loaded, so that positions of an old list are never taken for the new one.
-    std::uint64_t photoListId_ = 0;
+    // The saves' clock outlives the session, whose schedule runs on it.
+    std::unique_ptr<Timer> saveTimer_;
+    std::unique_ptr<SortingSession> session_;
     bool thumbRequestScheduled_ = false;
     QSize requestedCell_;
     struct Failure {
@@ -278,15 +282,7 @@ private:
     long long viewIndex_ = -1;
     std::string viewPath_;
 
-    std::unique_ptr<SelectionKeeper> keeper_;
-    CategoryNames names_;
-    std::unique_ptr<Timer> saveTimer_;
-    std::unique_ptr<SaveSchedule> saveSchedule_;
-    CategoryCounts categoryCounts_;
     std::array<QLabel*, 6> countLabels_ {};
-    // The photo the boxes act on while a key files several photos, each in turn; otherwise the
-    // boxes act on the current cell's photo.
-    std::optional<int> boxesPhoto_;
 };
 
 } // namespace pelamira

@@ -46,39 +46,31 @@ void drawPlaceholder(QPainter& canvas, const QRect& cell)
 
 void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect& aRect, QPainter& canvas)
 {
-    const Page page(PageStart, sender.colCount(), sender.rowCount());
-    const long long photoIndex = page.photoIndex(aCol, aRow);
-    const long long slotIndex = page.slotIndex(aCol, aRow);
+    (void)sender;
+    const long long photoIndex = cellPhoto(aCol, aRow);
     const std::string caption = cellCaption(aCol, aRow);
     const QPen textPen = canvas.pen();
+    const auto& photos = session_->photoList();
 
-    if (photoIndex >= 0 && photoIndex < static_cast<long long>(PhotoList.size()) && slotIndex >= 0
-        && slotIndex < kThumbSlotCount) {
-        const std::string& path = PhotoList[static_cast<std::size_t>(photoIndex)];
-        ThumbSlot& slot = ThumbSlots[static_cast<std::size_t>(slotIndex)];
+    if (session_->isPhoto(photoIndex)) {
+        const std::string& path = photos[static_cast<std::size_t>(photoIndex)];
         // The paint only asks: the picture comes from the cache or, later, from a decoding thread.
-        if (slot.picture.isNull() && !slot.failed) {
-            if (const ThumbEntry* entry = thumbLoader_->find(path)) {
-                if (entry->failed()) {
-                    slot.failed = true;
-                    noteFailure(photoIndex, path, entry->error);
-                } else {
-                    slot.picture = entry->picture;
-                    slot.stretched = entry->stretched;
-                }
-            }
-        }
-        const bool stretchedFits = !slot.stretched.isNull() && slot.stretched.size() == aRect.size();
-        if ((slot.picture.isNull() && !slot.failed) || (!slot.picture.isNull() && !stretchedFits)) {
-            if (!thumbLoader_->pending(path))
-                thumbLoader_->wantAlso(photoListId_, { path, photoIndex, 0, aRect.size() });
-        }
+        const ThumbEntry* entry = thumbLoader_->find(path);
+        const bool failed = entry && entry->failed();
+        if (failed)
+            noteFailure(photoIndex, path, entry->error);
+        const QImage none;
+        const QImage& picture = entry && !failed ? entry->picture : none;
+        const QImage& stretched = entry && !failed ? entry->stretched : none;
+        const bool stretchedFits = !stretched.isNull() && stretched.size() == aRect.size();
+        if ((!entry || (!failed && !stretchedFits)) && !thumbLoader_->pending(path))
+            thumbLoader_->wantAlso(session_->photoListId(), { path, photoIndex, 0, aRect.size() });
         if (stretchedFits) {
-            canvas.drawImage(aRect.topLeft(), slot.stretched);
-        } else if (!slot.picture.isNull() && slot.picture.width() > 0) {
+            canvas.drawImage(aRect.topLeft(), stretched);
+        } else if (!picture.isNull() && picture.width() > 0) {
             // Until the smooth stretch for this size arrives, a quick one.
-            canvas.drawImage(QRectF(aRect), slot.picture);
-        } else if (slot.failed) {
+            canvas.drawImage(QRectF(aRect), picture);
+        } else if (failed) {
             drawErrorMark(canvas, aRect);
         } else {
             drawPlaceholder(canvas, aRect);
@@ -98,9 +90,8 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
         canvas.setPen(textPen);
     }
 
-    if (photoIndex >= 0 && photoIndex < static_cast<long long>(PhotoList.size()))
-        CategoryMarks::paint(
-            canvas, aRect, CategoryFlags::of(SelectList, static_cast<int>(photoIndex)).ticks());
+    if (session_->isPhoto(photoIndex))
+        CategoryMarks::paint(canvas, aRect, session_->ticks(photoIndex));
 
     QFont font = canvas.font();
     font.setPointSize(12);
@@ -126,7 +117,7 @@ QString TForm1::emptyGridHint()
 
 void TForm1::drawEmptyGridHint(DrawGrid& grid, QPainter& canvas)
 {
-    if (!PhotoList.empty() || grid.colCount() <= 0 || grid.rowCount() <= 0)
+    if (session_->shownCount() > 0 || grid.colCount() <= 0 || grid.rowCount() <= 0)
         return;
     QFont font = canvas.font();
     font.setPointSize(12);
@@ -158,10 +149,13 @@ void TForm1::drawEmptyGridHint(DrawGrid& grid, QPainter& canvas)
 
 std::string TForm1::cellCaption(int col, int row) const
 {
-    const long long photoIndex = gridPage().photoIndex(col, row);
+    const long long photoIndex = cellPhoto(col, row);
+    // Past the photos that a filter shows, a cell has no index.
+    if (photoIndex < 0 && session_->filter().active())
+        return {};
     std::string caption = photoKey(static_cast<int>(photoIndex));
-    if (photoIndex >= 0 && photoIndex < static_cast<long long>(PhotoList.size()))
-        caption += "_" + afterLastSeparator(PhotoList[static_cast<std::size_t>(photoIndex)]);
+    if (session_->isPhoto(photoIndex))
+        caption += "_" + afterLastSeparator(session_->photoList()[static_cast<std::size_t>(photoIndex)]);
     return caption;
 }
 
@@ -171,8 +165,6 @@ void TForm1::DrawGrid1SelectCell(int, int, bool&)
 
 void TForm1::ClearThumbnails()
 {
-    for (auto& slot : ThumbSlots)
-        slot = ThumbSlot {};
     // A new page or folder: its broken photos are told again, once.
     reportedFailures_.clear();
     pendingFailures_.clear();
@@ -185,11 +177,15 @@ void TForm1::requestThumbnails()
     const Page page = gridPage();
     const QSize cell(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight());
     requestedCell_ = cell;
-    const std::size_t count = PhotoList.size();
+    const std::size_t count = session_->shownCount();
+    const auto& photos = session_->photoList();
     std::vector<ThumbWant> wanted;
     const auto add = [&](const Page& from, int tier) {
-        for (long long i = from.first(count); i < from.end(count); ++i)
-            wanted.push_back({ PhotoList[static_cast<std::size_t>(i)], i, tier, cell });
+        for (long long i = from.first(count); i < from.end(count); ++i) {
+            const long long photo = session_->photoAt(i);
+            if (session_->isPhoto(photo))
+                wanted.push_back({ photos[static_cast<std::size_t>(photo)], photo, tier, cell });
+        }
     };
     add(page, 0);
     // Ahead of the user: the next page, then the previous one; not while the view of one photo is
@@ -200,7 +196,7 @@ void TForm1::requestThumbnails()
         if (page.hasPrevious())
             add(page.moved(-1), 2);
     }
-    thumbLoader_->want(photoListId_, std::move(wanted));
+    thumbLoader_->want(session_->photoListId(), std::move(wanted));
 }
 
 void TForm1::scheduleThumbnailRequest()
@@ -214,42 +210,38 @@ void TForm1::scheduleThumbnailRequest()
     });
 }
 
-ThumbSlot* TForm1::slotOf(long long position, const std::string& path, int& col, int& row)
+const ThumbEntry* TForm1::cellPicture(int slot) const
 {
-    const Page page = gridPage();
-    if (position < 0 || position >= static_cast<long long>(PhotoList.size())
-        || PhotoList[static_cast<std::size_t>(position)] != path || !page.cellOf(position, col, row))
+    const int cols = std::max(1, DrawGrid1->colCount());
+    const long long photo = cellPhoto(slot % cols, slot / cols);
+    if (!session_->isPhoto(photo))
         return nullptr;
-    const int slotIndex = page.slotIndex(col, row);
-    if (slotIndex < 0 || slotIndex >= kThumbSlotCount)
-        return nullptr;
-    return &ThumbSlots[static_cast<std::size_t>(slotIndex)];
+    return thumbLoader_->find(session_->photoList()[static_cast<std::size_t>(photo)]);
 }
 
-void TForm1::pictureArrived(
-    const std::string& path, long long position, const QImage& picture, const QImage& stretched)
+bool TForm1::cellOfPhoto(long long photo, const std::string& path, int& col, int& row) const
+{
+    const auto& photos = session_->photoList();
+    if (!session_->isPhoto(photo) || photos[static_cast<std::size_t>(photo)] != path)
+        return false;
+    const long long position = session_->positionOf(photo);
+    return position >= 0 && gridPage().cellOf(position, col, row);
+}
+
+void TForm1::pictureArrived(const std::string& path, long long position, const QImage&, const QImage&)
 {
     int col = 0;
     int row = 0;
-    ThumbSlot* slot = slotOf(position, path, col, row);
-    if (!slot)
-        return;
-    slot->picture = picture;
-    slot->stretched = stretched;
-    slot->failed = false;
-    DrawGrid1->update(DrawGrid1->cellRect(col, row));
+    if (cellOfPhoto(position, path, col, row))
+        DrawGrid1->update(DrawGrid1->cellRect(col, row));
 }
 
 void TForm1::pictureFailed(const std::string& path, long long position, const std::string& message)
 {
     int col = 0;
     int row = 0;
-    ThumbSlot* slot = slotOf(position, path, col, row);
-    if (!slot)
+    if (!cellOfPhoto(position, path, col, row))
         return;
-    slot->picture = QImage();
-    slot->stretched = QImage();
-    slot->failed = true;
     DrawGrid1->update(DrawGrid1->cellRect(col, row));
     noteFailure(position, path, message);
 }

@@ -27,8 +27,9 @@ void TForm1::FormClose()
     try {
         // A line break would end the value early and put the rest into the file as lines of
         // their own: such a folder is not remembered, and the settings keep the one before.
-        if (SourceDir.find_first_of("\r\n") == std::string::npos)
-            SettingsIni->writeString(kSection, "LastOpenPath", SourceDir);
+        const std::string& folder = session_->sourceDir();
+        if (folder.find_first_of("\r\n") == std::string::npos)
+            SettingsIni->writeString(kSection, "LastOpenPath", folder);
         SettingsIni->writeInteger(kSection, "SpinEdit1_Value", SpinEdit1->value());
         SettingsIni->writeInteger(kSection, "SpinEdit2_Value", SpinEdit2->value());
     } catch (const AppError& error) {
@@ -37,17 +38,11 @@ void TForm1::FormClose()
 
     // A list left over from a failed change of folder belongs to another folder: save it nowhere.
     // Work whose folder was renamed or removed meanwhile goes to a recovery copy.
-    saveSchedule_->cancel();
-    if (SelectList.count() > 0 && SelectList.folder() == SourceDir) {
-        writeCategoryNames(SelectList);
-        if (isDirectory(SourceDir) || keeper_->hasUnsavedWork(SelectList))
-            saveSelection(PhotoList, "關閉視窗後，這些勾選和分類名稱將會遺失。");
-    }
+    if (const auto saved = session_->keepWork(true))
+        tellSaved(*saved, "關閉視窗後，這些勾選和分類名稱將會遺失。");
 
     // Nothing more to decode: the pictures and the work on them go.
-    thumbLoader_->want(photoListId_, {});
-    for (auto& slot : ThumbSlots)
-        slot = ThumbSlot {};
+    thumbLoader_->want(session_->photoListId(), {});
 }
 
 } // namespace pelamira

@@ -41,15 +41,15 @@ void showPainted(QWidget& box)
 
 void TForm1::BitBtn4Click()
 {
-    if (PhotoList.empty()) {
+    if (session_->photoList().empty()) {
         dialogs_.showMessage(kNothingToCopy);
         return;
     }
     CopyRequest request;
     request.homeFolder = homeFolder();
-    request.sourceDir = SourceDir;
-    request.photos = PhotoList;
-    request.selection = &SelectList;
+    request.sourceDir = session_->sourceDir();
+    request.photos = session_->photoList();
+    request.selection = &session_->selectList();
     const auto edits = categoryEdits();
     for (std::size_t n = 0; n < edits.size(); ++n)
         request.categoryNames[n] = edits[n]->text().toStdString();

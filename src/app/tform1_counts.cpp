@@ -46,33 +46,18 @@ QLabel* TForm1::countLabel(int category) const
     return countLabels_[static_cast<std::size_t>(category - 1)];
 }
 
-void TForm1::rebuildCategoryCounts()
-{
-    categoryCounts_.rebuild(SelectList, PhotoList.size());
-    showCounts();
-    // Every mark may have changed, and the grid of a folder without photos says so.
-    DrawGrid1->update();
-}
-
-void TForm1::forgetCategoryCounts()
-{
-    categoryCounts_.clear();
-    showCounts();
-    DrawGrid1->update();
-}
-
 void TForm1::showCounts()
 {
     const auto edits = categoryEdits();
     for (int n = 1; n <= kCategoryCount; ++n) {
         QLabel* label = countLabels_[static_cast<std::size_t>(n - 1)];
         QLineEdit* edit = edits[static_cast<std::size_t>(n - 1)];
-        if (!categoryCounts_.known()) {
+        if (!session_->counts().known()) {
             label->hide();
             edit->setTextMargins(0, 0, 0, 0);
             continue;
         }
-        const QString text = QString::number(categoryCounts_.count(n));
+        const QString text = QString::number(session_->counts().count(n));
         if (label->text() != text || label->isHidden()) {
             label->setText(text);
             const int height = edit->height() - 2 * kBadgeInsetY;
@@ -89,19 +74,27 @@ void TForm1::showCounts()
     }
 }
 
-void TForm1::storeFlags(int index, const CategoryFlags& flags)
+void TForm1::ticksChanged(const std::vector<long long>& photos)
 {
-    const CategoryFlags before = CategoryFlags::of(SelectList, index);
-    flags.storeTo(SelectList, index);
-    selectionChanged();
-    if (before.ticks() == flags.ticks())
+    if (photos.empty())
         return;
-    categoryCounts_.change(index, before, flags);
     showCounts();
+    showFilter();
+    showBoxes();
+    showViewCategories();
+    // A mark on each photo of the page that changed; a big range repaints the page at once.
+    const Page page = gridPage();
     int col = 0;
     int row = 0;
-    if (index < static_cast<int>(PhotoList.size()) && gridPage().cellOf(index, col, row))
-        DrawGrid1->update(DrawGrid1->cellRect(col, row));
+    if (photos.size() > 4) {
+        DrawGrid1->update();
+        return;
+    }
+    for (const long long photo : photos) {
+        const long long position = session_->positionOf(photo);
+        if (position >= 0 && page.cellOf(position, col, row))
+            DrawGrid1->update(DrawGrid1->cellRect(col, row));
+    }
 }
 
 } // namespace pelamira

@@ -8,11 +8,14 @@
 
 namespace pelamira {
 
+long long TForm1::cellPhoto(int col, int row) const
+{
+    return session_->photoAt(gridPage().photoIndex(col, row));
+}
+
 int TForm1::currentPhotoIndex() const
 {
-    if (boxesPhoto_)
-        return *boxesPhoto_;
-    return static_cast<int>(gridPage().photoIndex(DrawGrid1->col(), DrawGrid1->row()));
+    return static_cast<int>(cellPhoto(DrawGrid1->col(), DrawGrid1->row()));
 }
 
 Page TForm1::gridPage() const
@@ -23,29 +26,44 @@ Page TForm1::gridPage() const
 void TForm1::DrawGrid1Click()
 {
     const int index = currentPhotoIndex();
-    if (index < 0 || index > static_cast<int>(PhotoList.size()) - 1)
+    if (!session_->isPhoto(index))
         return;
-    const CategoryFlags flags = CategoryFlags::of(SelectList, index);
+    std::array<bool, kCategoryCount> shown {};
     const auto boxes = categoryBoxes();
-    // Each box that changes state stores itself at once, before the next box is set.
-    for (int n = 1; n <= kCategoryCount; ++n)
-        boxes[static_cast<std::size_t>(n - 1)]->setChecked(flags.has(n));
+    for (std::size_t n = 0; n < shown.size(); ++n)
+        shown[n] = boxes[n]->isChecked();
+    // A box that changes stores its state: the session does what each box's own handler would.
+    session_->showInBoxes(index, shown);
+    showBoxes();
+}
+
+void TForm1::showBoxes()
+{
+    const int index = currentPhotoIndex();
+    // Over a cell without a photo the boxes keep what they showed.
+    if (!session_->isPhoto(index))
+        return;
+    const CategoryFlags flags = session_->flags(index);
+    const auto boxes = categoryBoxes();
+    for (int n = 1; n <= kCategoryCount; ++n) {
+        QCheckBox* box = boxes[static_cast<std::size_t>(n - 1)];
+        const QSignalBlocker quiet(box);
+        box->setChecked(flags.has(n));
+    }
 }
 
 void TForm1::storeBox(int category)
 {
     const int index = currentPhotoIndex();
     QCheckBox* box = categoryBoxes()[static_cast<std::size_t>(category - 1)];
-    if (index < 0 || index > static_cast<int>(PhotoList.size()) - 1) {
+    if (!session_->isPhoto(index)) {
         // A tick under a cell without a photo would be inherited by whichever photo comes to
         // stand at that index later: the box goes back and nothing is stored.
         const QSignalBlocker quiet(box);
         box->setChecked(!box->isChecked());
         return;
     }
-    CategoryFlags flags = CategoryFlags::of(SelectList, index);
-    flags.set(category, box->isChecked());
-    storeFlags(index, flags);
+    ticksChanged(session_->setCategory(category, box->isChecked(), { index }));
 }
 
 void TForm1::CheckBox1Click()

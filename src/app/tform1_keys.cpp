@@ -17,6 +17,9 @@ const char* const kGridKeys = "鍵盤（先在照片格上點一下）：\n"
                               "Page Up / Page Down：到最上 / 最下一列，再按就換頁\n"
                               "Home / End：這一列的第一格 / 最後一格\n"
                               "Ctrl+Home / Ctrl+End：第一張 / 最後一張照片\n"
+                              "Ctrl+1～Ctrl+6：只看這個分類的照片（可以同時選幾個分類），再按一次取消\n"
+                              "Ctrl+0：只看還沒有分類的照片，再按一次取消\n"
+                              "Ctrl+Z：復原上一個勾選或分類名稱的變更；Ctrl+Shift+Z 或 Ctrl+Y：重做\n"
                               "照片右下角的色塊：它所屬的分類編號";
 
 } // namespace
@@ -79,7 +82,8 @@ void TForm1::gridEdgeKey(int key)
 
 void TForm1::walk(PageWalk::Key key)
 {
-    const auto target = PageWalk::step(gridPage(), PhotoList.size(), DrawGrid1->col(), DrawGrid1->row(), key);
+    const auto target
+        = PageWalk::step(gridPage(), session_->shownCount(), DrawGrid1->col(), DrawGrid1->row(), key);
     if (!target)
         return;
     DrawGrid1->setCurrentCell(target->col, target->row);
@@ -89,72 +93,50 @@ void TForm1::walk(PageWalk::Key key)
         showPage(target->start);
 }
 
-std::vector<int> TForm1::selectedPhotos() const
+std::vector<long long> TForm1::selectedPhotos() const
 {
     const Page page = gridPage();
     const QRect cells = DrawGrid1->selection();
-    const long long current = page.photoIndex(DrawGrid1->col(), DrawGrid1->row());
-    std::vector<int> photos;
+    const long long current = cellPhoto(DrawGrid1->col(), DrawGrid1->row());
+    std::vector<long long> photos;
     for (int row = cells.top(); row <= cells.bottom(); ++row)
         for (int col = cells.left(); col <= cells.right(); ++col) {
-            const long long index = page.photoIndex(col, row);
-            if (index != current && page.showsPhoto(col, row, PhotoList.size()))
-                photos.push_back(static_cast<int>(index));
+            const long long index = cellPhoto(col, row);
+            if (index != current && session_->isPhoto(index))
+                photos.push_back(index);
         }
-    if (page.showsPhoto(DrawGrid1->col(), DrawGrid1->row(), PhotoList.size()))
-        photos.push_back(static_cast<int>(current));
+    if (session_->isPhoto(current))
+        photos.push_back(current);
     return photos;
-}
-
-void TForm1::tickThroughBox(int category, bool ticked, const std::vector<int>& photos)
-{
-    QCheckBox* box = categoryBoxes()[static_cast<std::size_t>(category - 1)];
-    for (const int photo : photos) {
-        if (CategoryFlags::of(SelectList, photo).has(category) == ticked)
-            continue;
-        // The box acts on this photo, and first shows its tick as if its cell had been selected.
-        // (Nothing escapes the box's handler: it reports its own errors.)
-        boxesPhoto_ = photo;
-        {
-            const QSignalBlocker quiet(box);
-            box->setChecked(!ticked);
-        }
-        box->setChecked(ticked);
-        boxesPhoto_.reset();
-    }
 }
 
 void TForm1::fileByKey(int digit)
 {
-    const std::vector<int> photos = selectedPhotos();
+    const std::vector<long long> photos = selectedPhotos();
     if (photos.empty())
         return;
-    const auto boxes = categoryBoxes();
-    std::array<bool, kCategoryCount> shown {};
-    for (std::size_t n = 0; n < shown.size(); ++n)
-        shown[n] = boxes[n]->isChecked();
+    ticksChanged(digit == 0 ? session_->clearPhotos(photos) : session_->toggleCategory(digit, photos));
+}
 
-    if (digit == 0) {
-        for (int n = 1; n <= kCategoryCount; ++n)
-            tickThroughBox(n, false, photos);
-    } else {
-        // Set on all when any lacks it, so that a second press undoes the first.
-        bool allHave = true;
-        for (const int photo : photos)
-            allHave = allHave && CategoryFlags::of(SelectList, photo).has(digit);
-        tickThroughBox(digit, !allHave, photos);
-    }
-
-    // The boxes end showing the current photo; over a cell without a photo they keep what they
-    // showed before.
-    const int current = currentPhotoIndex();
-    const bool onPhoto = current >= 0 && current < static_cast<int>(PhotoList.size());
-    const CategoryFlags flags = onPhoto ? CategoryFlags::of(SelectList, current) : CategoryFlags();
-    for (int n = 1; n <= kCategoryCount; ++n) {
-        QCheckBox* box = boxes[static_cast<std::size_t>(n - 1)];
-        const QSignalBlocker quiet(box);
-        box->setChecked(onPhoto ? flags.has(n) : shown[static_cast<std::size_t>(n - 1)]);
-    }
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    // Keys that no control took (a name box keeps Ctrl+Z for its own text).
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    bool taken = true;
+    if (modifiers == Qt::ControlModifier && key == Qt::Key_Z)
+        runHandler([this] { undoChange(); });
+    else if ((modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_Z)
+        || (modifiers == Qt::ControlModifier && key == Qt::Key_Y))
+        runHandler([this] { redoChange(); });
+    else if (modifiers == Qt::ControlModifier && key >= Qt::Key_0 && key <= Qt::Key_6)
+        runHandler([&] { toggleFilter(key - Qt::Key_0); });
+    else
+        taken = false;
+    if (taken)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 } // namespace pelamira

@@ -127,6 +127,7 @@ void TForm1::buildLayout()
     DrawGrid1->installEventFilter(this);
     buildCountLabels();
     buildKeyboard();
+    buildFilterButton();
 
     // The view of one photo shows the names and ticks too, and gives the keys back after a click on a
     // box, once the copy is done after a click on the copy button, and when Return ends a name.
@@ -161,6 +162,8 @@ void TForm1::placeRightAnchored()
     BitBtn3->move(w - kBitBtn3Right, BitBtn3->y());
     Label1->move(w - kLabel1Right, Label1->y());
     BitBtn4->move(w - kBitBtn4Right, BitBtn4->y());
+    if (FilterButton)
+        placeFilterButton();
     if (photoView_)
         photoView_->setGeometry(photoViewGeometry());
 }

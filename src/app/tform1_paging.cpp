@@ -21,7 +21,7 @@ void TForm1::BitBtn3Click()
 void TForm1::writePageLabel()
 {
     const Page page(PageStart, SpinEdit1->value(), SpinEdit2->value());
-    Label1->setText(QString::fromStdString(page.label(PhotoList.size())));
+    Label1->setText(QString::fromStdString(page.label(session_->shownCount())));
 }
 
 void TForm1::movePage(QPushButton* button, int direction)
@@ -31,7 +31,7 @@ void TForm1::movePage(QPushButton* button, int direction)
     const bool hadFocus = button->hasFocus();
     button->setEnabled(false);
     const Page page(PageStart, SpinEdit1->value(), SpinEdit2->value());
-    if (direction < 0 ? page.hasPrevious() : page.hasNext(PhotoList.size()))
+    if (direction < 0 ? page.hasPrevious() : page.hasNext(session_->shownCount()))
         showPage(page.moved(direction).start());
     button->setEnabled(true);
     if (hadFocus)
@@ -40,6 +40,15 @@ void TForm1::movePage(QPushButton* button, int direction)
 
 void TForm1::showPage(std::int32_t start)
 {
+    // Under a filter the new page shows the photos that match now. The page begins at the photo
+    // that would have begun it, or the next one that still matches, so none is skipped.
+    if (session_->filter().active()) {
+        const long long photo = session_->photoAt(start);
+        const long long from = photo >= 0 ? photo : static_cast<long long>(session_->photoList().size());
+        session_->refreshShown();
+        start = static_cast<std::int32_t>(std::min<long long>(session_->positionFrom(from), start));
+        showFilter();
+    }
     PageStart = start;
     writePageLabel();
     ClearThumbnails();

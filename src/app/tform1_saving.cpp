@@ -9,54 +9,44 @@ namespace pelamira {
 
 void TForm1::keepSelection()
 {
-    keeper_ = std::make_unique<SelectionKeeper>(StateStore(stateFolder()));
     setSaveTimer(std::make_unique<QtTimer>());
-    // A name is work like a tick: typing one arms the save as well.
-    for (QLineEdit* edit : categoryEdits())
-        connect(edit, &QLineEdit::textChanged, this, [this] { runHandler([this] { selectionChanged(); }); });
+    // A name is work like a tick, and one that can be taken back: typing into a box is one step
+    // until the box is left.
+    const auto edits = categoryEdits();
+    for (int n = 1; n <= 6; ++n) {
+        QLineEdit* edit = edits[static_cast<std::size_t>(n - 1)];
+        connect(edit, &QLineEdit::textChanged, this, [this, n](const QString& text) {
+            runHandler([&] {
+                session_->renameCategory(n, text.toStdString());
+                showViewCategories();
+                showFilter();
+            });
+        });
+        connect(edit, &QLineEdit::editingFinished, this, [this] { session_->endRename(); });
+    }
 }
 
 void TForm1::setSaveTimer(std::unique_ptr<Timer> timer)
 {
-    saveSchedule_.reset();
+    // The old clock goes only after the session has left it.
+    const std::unique_ptr<Timer> old = std::move(saveTimer_);
     saveTimer_ = std::move(timer);
-    saveSchedule_
-        = std::make_unique<SaveSchedule>(*saveTimer_, [this] { runHandler([this] { saveSelectionNow(); }); });
-}
-
-void TForm1::selectionChanged()
-{
-    if (saveSchedule_)
-        saveSchedule_->changed();
+    session_->setSaveTimer(*saveTimer_, [this] { runHandler([this] { saveSelectionNow(); }); });
 }
 
 void TForm1::saveSelectionNow()
 {
-    // A list left over from a failed opening belongs to another folder; a folder only looked at
-    // has nothing to save.
-    if (SelectList.count() == 0 || SelectList.folder() != SourceDir)
-        return;
-    writeCategoryNames(SelectList);
-    if (keeper_->hasUnsavedWork(SelectList))
-        saveSelection(PhotoList, nullptr);
+    if (const auto saved = session_->saveIfWork())
+        tellSaved(*saved, nullptr);
 }
 
-bool TForm1::saveSelection(const std::vector<std::string>& photos, const char* ifLost)
+bool TForm1::tellSaved(const SelectionKeeper::Saved& saved, const char* ifLost)
 {
-    const SelectionKeeper::Saved saved = keeper_->save(photos, SelectList);
     if (!saved.kept && ifLost)
         dialogs_.showMessage(saved.message + "\n" + ifLost);
     else if (saved.tell)
         dialogs_.showMessage(saved.message);
     return saved.kept;
-}
-
-void TForm1::writeCategoryNames(pelamira::SelectList& list) const
-{
-    const auto edits = categoryEdits();
-    for (int n = 1; n <= 6; ++n)
-        list.setValue(categoryNameKey(n),
-            names_.toStore(n, edits[static_cast<std::size_t>(n - 1)]->text().toStdString()));
 }
 
 } // namespace pelamira

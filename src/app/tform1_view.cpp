@@ -23,8 +23,7 @@ bool TForm1::photoViewOpen() const
 
 bool TForm1::opensPhotoView(QEvent* event)
 {
-    const int index = currentPhotoIndex();
-    if (index < 0 || index >= static_cast<int>(PhotoList.size()))
+    if (!session_->isPhoto(currentPhotoIndex()))
         return false;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -48,7 +47,7 @@ bool TForm1::opensPhotoView(QEvent* event)
 void TForm1::openPhotoView()
 {
     const int index = currentPhotoIndex();
-    if (photoViewOpen() || index < 0 || index >= static_cast<int>(PhotoList.size()))
+    if (photoViewOpen() || !session_->isPhoto(index))
         return;
     if (!photoView_) {
         photoView_ = new PhotoView(this);
@@ -93,7 +92,7 @@ void TForm1::closePhotoView()
     photoView_->hide();
     viewIndex_ = -1;
     viewPath_.clear();
-    thumbLoader_->want(LoaderClient::View, photoListId_, {});
+    thumbLoader_->want(LoaderClient::View, session_->photoListId(), {});
     requestThumbnails();
     // Broken photos of the page waited for the grid to be seen; painted now, the cells name those
     // already known, and all are told together.
@@ -104,8 +103,9 @@ void TForm1::closePhotoView()
 
 void TForm1::stepPhotoView(PhotoView::Step step)
 {
-    const long long count = static_cast<long long>(PhotoList.size());
-    const long long index = currentPhotoIndex();
+    // Steps go through the photos the grid shows (those of the filter, when one is on).
+    const long long count = static_cast<long long>(session_->shownCount());
+    const long long index = gridPage().photoIndex(DrawGrid1->col(), DrawGrid1->row());
     if (count == 0)
         return;
     long long target = index;
@@ -156,16 +156,18 @@ void TForm1::refreshPhotoView()
     if (!photoViewOpen())
         return;
     const int index = currentPhotoIndex();
-    if (index < 0 || index >= static_cast<int>(PhotoList.size())) {
+    if (!session_->isPhoto(index)) {
         closePhotoView();
         return;
     }
-    const std::string& path = PhotoList[static_cast<std::size_t>(index)];
+    const std::string& path = session_->photoList()[static_cast<std::size_t>(index)];
     if (index != viewIndex_ || path != viewPath_) {
         viewIndex_ = index;
         viewPath_ = path;
         photoView_->showPhoto(QString::fromStdString(afterLastSeparator(path)),
-            QStringLiteral("%1 / %2").arg(index + 1).arg(PhotoList.size()));
+            QStringLiteral("%1 / %2")
+                .arg(session_->positionOf(index) + 1)
+                .arg(session_->shownCount()));
         // What the cache has is shown at once, even at a scale short of the view's.
         if (const ThumbEntry* entry = thumbLoader_->findPreview(path))
             previewArrived(path, index, *entry);
@@ -186,7 +188,7 @@ void TForm1::showViewCategories()
         return;
     std::array<QString, 6> names;
     std::array<bool, 6> ticks {};
-    const CategoryFlags flags = CategoryFlags::of(SelectList, static_cast<int>(viewIndex_));
+    const CategoryFlags flags = session_->flags(viewIndex_);
     const auto edits = categoryEdits();
     for (int n = 1; n <= kCategoryCount; ++n) {
         names[static_cast<std::size_t>(n - 1)] = edits[static_cast<std::size_t>(n - 1)]->text();
@@ -200,18 +202,21 @@ void TForm1::requestPreviews()
     if (!photoViewOpen() || viewIndex_ < 0)
         return;
     const QSize area = photoView_->pictureArea();
-    const long long count = static_cast<long long>(PhotoList.size());
+    const auto& photos = session_->photoList();
     std::vector<ThumbWant> wanted;
     const auto add = [&](long long index, int tier, bool fullSize) {
-        if (index >= 0 && index < count)
-            wanted.push_back({ PhotoList[static_cast<std::size_t>(index)], index, tier, {},
-                PictureKind::Preview, { area, fullSize } });
+        if (session_->isPhoto(index))
+            wanted.push_back({ photos[static_cast<std::size_t>(index)], index, tier, {}, PictureKind::Preview,
+                { area, fullSize } });
     };
-    // The photo seen, then the next one (the way a folder is read), then the one before.
+    // The photo seen, then the next one (the way a folder is read), then the one before: the
+    // neighbours of the photos the grid shows.
+    const long long position = session_->positionOf(viewIndex_);
     add(viewIndex_, 0, photoView_->actualSize());
-    add(viewIndex_ + 1, 1, false);
-    add(viewIndex_ - 1, 2, false);
-    thumbLoader_->want(LoaderClient::View, photoListId_, std::move(wanted));
+    add(session_->photoAt(position + 1), 1, false);
+    if (position > 0)
+        add(session_->photoAt(position - 1), 2, false);
+    thumbLoader_->want(LoaderClient::View, session_->photoListId(), std::move(wanted));
 }
 
 void TForm1::previewArrived(const std::string& path, long long position, const ThumbEntry& preview)

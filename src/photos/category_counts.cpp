@@ -51,6 +51,9 @@ long long indexOfKey(std::string_view digits)
 void CategoryCounts::rebuild(const SelectList& list, std::size_t photoCount)
 {
     counts_ = {};
+    byTicks_ = {};
+    ticks_.assign(photoCount, 0);
+    byTicks_[0] = photoCount;
     photoCount_ = photoCount;
     known_ = true;
 
@@ -74,34 +77,60 @@ void CategoryCounts::rebuild(const SelectList& list, std::size_t photoCount)
         if (index < 0 || index >= static_cast<long long>(photoCount) || seen[static_cast<std::size_t>(index)])
             continue;
         seen[static_cast<std::size_t>(index)] = true;
-        const std::uint8_t ticks = CategoryFlags::ticksOf(std::string_view(line).substr(at + 1));
-        for (int n = 0; n < kCategoryCount; ++n)
-            counts_[static_cast<std::size_t>(n)] += (ticks >> n) & 1;
+        add(static_cast<std::size_t>(index), CategoryFlags::ticksOf(std::string_view(line).substr(at + 1)));
     }
     if (!unsure)
         return;
 
     // A hand-edited name that the collation might take for a photo key: ask the list per photo.
     counts_ = {};
-    for (std::size_t i = 0; i < photoCount; ++i) {
-        const std::uint8_t ticks = CategoryFlags::of(list, static_cast<int>(i)).ticks();
-        for (int n = 0; n < kCategoryCount; ++n)
-            counts_[static_cast<std::size_t>(n)] += (ticks >> n) & 1;
-    }
+    byTicks_ = {};
+    ticks_.assign(photoCount, 0);
+    byTicks_[0] = photoCount;
+    for (std::size_t i = 0; i < photoCount; ++i)
+        add(i, CategoryFlags::of(list, static_cast<int>(i)).ticks());
+}
+
+void CategoryCounts::add(std::size_t index, std::uint8_t ticks)
+{
+    const std::uint8_t old = ticks_[index];
+    for (int n = 0; n < kCategoryCount; ++n)
+        counts_[static_cast<std::size_t>(n)] += ((ticks >> n) & 1) - ((old >> n) & 1);
+    --byTicks_[old & 63u];
+    ++byTicks_[ticks & 63u];
+    ticks_[index] = ticks;
+}
+
+std::uint8_t CategoryCounts::ticks(long long index) const
+{
+    if (index < 0 || index >= static_cast<long long>(ticks_.size()))
+        return 0;
+    return ticks_[static_cast<std::size_t>(index)];
+}
+
+std::size_t CategoryCounts::matching(const PhotoFilter& filter) const
+{
+    std::size_t total = 0;
+    for (std::uint8_t ticks = 0; ticks < 64; ++ticks)
+        if (filter.matches(ticks))
+            total += byTicks_[ticks];
+    return total;
 }
 
 void CategoryCounts::change(long long index, const CategoryFlags& before, const CategoryFlags& after)
 {
     if (!known_ || index < 0 || index >= static_cast<long long>(photoCount_))
         return;
-    for (int n = 1; n <= kCategoryCount; ++n)
-        counts_[static_cast<std::size_t>(n - 1)]
-            += static_cast<int>(after.has(n)) - static_cast<int>(before.has(n));
+    // The photo's ticks are what it holds now; `before` is what the caller read before storing.
+    (void)before;
+    add(static_cast<std::size_t>(index), after.ticks());
 }
 
 void CategoryCounts::clear()
 {
     counts_ = {};
+    byTicks_ = {};
+    ticks_.clear();
     photoCount_ = 0;
     known_ = false;
 }

@@ -18,10 +18,10 @@ protected:
             "SpinEdit2_Value=" + std::to_string(rows) });
         return start();
     }
-    std::string flags(const std::string& key) { return form().SelectList.value(key); }
+    std::string flags(const std::string& key) { return form().session().selectList().value(key); }
     bool has(const std::string& key)
     {
-        for (const auto& line : form().SelectList.lines())
+        for (const auto& line : form().session().selectList().lines())
             if (line.rfind(key + "=", 0) == 0)
                 return true;
         return false;
@@ -85,12 +85,12 @@ TEST_F(CategoryFlagsTest, AnEmptyCellLeavesTheBoxesAndATickThereStoresNothing)
     EXPECT_EQ(ticks(), "000001");
     clickCell(2, 1); // index 5: no photo
     EXPECT_EQ(ticks(), "000001");
-    const auto lines = form().SelectList.lines();
+    const auto lines = form().session().selectList().lines();
     // A photo added later would inherit a tick stored here: the box stays as it was.
     clickBox(1);
     clickBox(6);
     EXPECT_EQ(ticks(), "000001");
-    EXPECT_EQ(form().SelectList.lines(), lines);
+    EXPECT_EQ(form().session().selectList().lines(), lines);
     clickCell(0, 1);
     EXPECT_EQ(ticks(), "000001");
 }
@@ -98,7 +98,7 @@ TEST_F(CategoryFlagsTest, AnEmptyCellLeavesTheBoxesAndATickThereStoresNothing)
 TEST_F(CategoryFlagsTest, KeysMoveTheCellAndAnEdgeKeyStoresNothing)
 {
     open(6, { "0001=0000001000" });
-    const int linesBefore = form().SelectList.count();
+    const int linesBefore = form().session().selectList().count();
     pressKey(Qt::Key_Right);
     EXPECT_EQ(form().DrawGrid1->col(), 1);
     EXPECT_EQ(ticks(), "000000");
@@ -108,24 +108,24 @@ TEST_F(CategoryFlagsTest, KeysMoveTheCellAndAnEdgeKeyStoresNothing)
     EXPECT_EQ(ticks(), "000000");
     pressKey(Qt::Key_Down);
     EXPECT_EQ(form().currentPhotoIndex(), 5);
-    const auto lines = form().SelectList.lines();
+    const auto lines = form().session().selectList().lines();
     // The folder's last photo in the last column: nothing moves, nothing is stored.
     pressKey(Qt::Key_Right);
     EXPECT_EQ(form().DrawGrid1->col(), 2);
     EXPECT_EQ(form().currentPhotoIndex(), 5);
-    EXPECT_EQ(form().SelectList.lines(), lines);
+    EXPECT_EQ(form().session().selectList().lines(), lines);
     EXPECT_EQ(flags("0001"), "0001001000");
-    EXPECT_EQ(form().SelectList.count(), linesBefore + 1);
+    EXPECT_EQ(form().session().selectList().count(), linesBefore + 1);
 }
 
 TEST_F(CategoryFlagsTest, WithoutPhotosNoBoxStoresAnything)
 {
     open(0);
-    const auto lines = form().SelectList.lines();
+    const auto lines = form().session().selectList().lines();
     clickCell(1, 1);
     clickBox(2);
     EXPECT_EQ(ticks(), "000000");
-    EXPECT_EQ(form().SelectList.lines(), lines);
+    EXPECT_EQ(form().session().selectList().lines(), lines);
     closeWindow();
     EXPECT_EQ(readBytes(temp.file("photos/SELECT.TXT")).find("0004="), std::string::npos);
 }

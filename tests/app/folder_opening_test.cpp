@@ -48,7 +48,7 @@ TEST_F(FolderOpeningTest, RememberedFolderShowsItsCountAndPagesInCaptionAndLabel
         EXPECT_EQ(w.windowTitle().toStdString(),
             "Pelamira - " + folder + " (" + std::to_string(c.photos) + " 張照片)");
         EXPECT_EQ(w.Label1->text().toStdString(), c.label);
-        EXPECT_EQ(w.PhotoList.size(), static_cast<std::size_t>(c.photos));
+        EXPECT_EQ(w.session().photoList().size(), static_cast<std::size_t>(c.photos));
         EXPECT_EQ(w.PageStart, 0);
         EXPECT_EQ(names(),
             "分類名稱可修改_01|分類名稱可修改_02|分類名稱可修改_03|分類名稱可修改_04|分類名稱可修改_05|"
@@ -67,7 +67,7 @@ TEST_F(FolderOpeningTest, NamesComeFromTheSelectionFileAndAMissingNameIsAddedEmp
     remember(folder);
     TForm1& w = start();
     EXPECT_EQ(names(), "Cats|Dogs||a=b||Birds|");
-    EXPECT_EQ(w.SelectList.lines(),
+    EXPECT_EQ(w.session().selectList().lines(),
         (std::vector<std::string> { "SELECT_01_NAME=Cats", "SELECT_02_NAME=Dogs", "SELECT_04_NAME=a=b",
             "SELECT_05_NAME=", "SELECT_06_NAME=Birds", "SELECT_03_NAME=" }));
 }
@@ -76,11 +76,11 @@ TEST_F(FolderOpeningTest, AMissingRememberedFolderOpensNothing)
 {
     remember(temp.file("gone"), 5, 4);
     TForm1& w = start();
-    EXPECT_EQ(w.SourceDir, temp.file("gone"));
+    EXPECT_EQ(w.session().sourceDir(), temp.file("gone"));
     EXPECT_EQ(w.windowTitle(), "Pelamira");
     EXPECT_EQ(w.Label1->text(), QString::fromUtf8("頁次 0 / 0"));
     EXPECT_EQ(w.Edit1->text(), QString::fromUtf8("名稱可修改_01"));
-    EXPECT_EQ(w.SelectList.count(), 0);
+    EXPECT_EQ(w.session().selectList().count(), 0);
     EXPECT_EQ(w.DrawGrid1->colCount(), 5);
     EXPECT_EQ(w.DrawGrid1->rowCount(), 4);
     closeWindow();
@@ -94,7 +94,7 @@ TEST_F(FolderOpeningTest, ASecondActivationRereadsNothing)
     TForm1& w = start();
     remember(temp.file("elsewhere"), 5, 4);
     w.FormActivate();
-    EXPECT_EQ(w.SourceDir, folder);
+    EXPECT_EQ(w.session().sourceDir(), folder);
     EXPECT_EQ(w.SpinEdit1->value(), 3);
 }
 
@@ -106,7 +106,7 @@ TEST_F(FolderOpeningTest, TheDialogStartsAtTheParentAndCancelChangesNothing)
     w.Edit2->setText("edited");
     chooseFolder(std::nullopt);
     EXPECT_EQ(dialogs.initialFolders, std::vector<std::string> { temp.path() + "/" });
-    EXPECT_EQ(w.SourceDir, folder);
+    EXPECT_EQ(w.session().sourceDir(), folder);
     EXPECT_EQ(w.Edit2->text(), "edited");
     EXPECT_FALSE(isFile(folder + "/SELECT.TXT"));
 }
@@ -128,7 +128,7 @@ TEST_F(FolderOpeningTest, LeavingAFolderWithASelectionFileSavesItsNamesAndTicks)
     EXPECT_EQ(w.Edit1->text(), QString::fromUtf8("分類名稱可修改_01"));
     // Box 2, left ticked, was cleared for photo 1 of the new folder, which stored its zeros.
     EXPECT_EQ(ticks(), "000000");
-    EXPECT_EQ(w.SelectList.value("0001"), "0000000000");
+    EXPECT_EQ(w.session().selectList().value("0001"), "0000000000");
     EXPECT_FALSE(isFile(newFolder + "/SELECT.TXT"));
 }
 
@@ -147,7 +147,7 @@ TEST_F(FolderOpeningTest, LeavingAFolderWithoutSelectionFileKeepsWorkButNotALook
     clickCell(1, 1);
     chooseFolder(next);
     EXPECT_FALSE(pathExists(looked + "/SELECT.TXT"));
-    EXPECT_EQ(w.SelectList.count(), 6);
+    EXPECT_EQ(w.session().selectList().count(), 6);
 }
 
 TEST_F(FolderOpeningTest, ChoosingTheCurrentFolderAgainSavesAndReadsBack)
@@ -161,8 +161,8 @@ TEST_F(FolderOpeningTest, ChoosingTheCurrentFolderAgainSavesAndReadsBack)
     clickBox(4);
     chooseFolder(folder);
     EXPECT_EQ(w.Edit6->text(), "Six");
-    EXPECT_EQ(w.SelectList.value("0001"), "0001000000");
-    EXPECT_EQ(w.SelectList.value("0000"), "1000000000");
+    EXPECT_EQ(w.session().selectList().value("0001"), "0001000000");
+    EXPECT_EQ(w.session().selectList().value("0000"), "1000000000");
     EXPECT_EQ(ticks(), "000100"); // the current cell is (1, 0) still
 }
 
@@ -181,7 +181,7 @@ TEST_F(FolderOpeningTest, AnUnreadableSelectionFileIsReportedOnceAndTheOldListIs
     ASSERT_EQ(
         dialogs.messages, std::vector<std::string> { "Unable to open file \"" + broken + "/SELECT.TXT\"" });
     EXPECT_EQ(readBytes(oldFolder + "/SELECT.TXT"), kDefaultNames + "0001=1000000000\r\n");
-    EXPECT_EQ(w.SourceDir, broken);
+    EXPECT_EQ(w.session().sourceDir(), broken);
 
     // Moving on from the broken folder must not write the old folder's list anywhere.
     chooseFolder(third);
@@ -263,7 +263,7 @@ TEST_F(FolderOpeningTest, AFolderPathWithALineBreakIsNotWrittenIntoTheSettings)
         remember(before, 4, 3);
         start();
         chooseFolder(odd);
-        ASSERT_EQ(form().SourceDir, odd);
+        ASSERT_EQ(form().session().sourceDir(), odd);
         closeWindow();
         // The settings keep the folder before; the counts are written as ever.
         EXPECT_EQ(readBytes(settingsPath()),

@@ -51,8 +51,8 @@ protected:
 
     void expectStillInOldFolder()
     {
-        EXPECT_EQ(form().SourceDir, oldFolder);
-        EXPECT_EQ(form().PhotoList.size(), 3u);
+        EXPECT_EQ(form().session().sourceDir(), oldFolder);
+        EXPECT_EQ(form().session().photoList().size(), 3u);
         EXPECT_EQ(form().windowTitle().toStdString(), "Pelamira - " + oldFolder + " (3 張照片)");
     }
 
@@ -88,7 +88,7 @@ TEST_F(GivenFolderTest, AFolderOnTheCommandLineOpensAfterTheRememberedOneAndAnyt
             expectStillInOldFolder();
         } else {
             EXPECT_TRUE(dialogs.messages.empty());
-            EXPECT_EQ(w.SourceDir, c.opened);
+            EXPECT_EQ(w.session().sourceDir(), c.opened);
             EXPECT_EQ(w.windowTitle().toStdString(), "Pelamira - " + c.opened + " (5 張照片)");
         }
         // The remembered folder was only looked at: nothing written there.
@@ -107,8 +107,8 @@ TEST_F(GivenFolderTest, ADroppedFolderOpensAsAChosenOneAndTheOldFolderKeepsItsWo
     clickBox(3);
     ASSERT_TRUE(drop({ QUrl::fromLocalFile(QString::fromStdString(newFolder)) }));
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(form().SourceDir, newFolder);
-    EXPECT_EQ(form().PhotoList.size(), 5u);
+    EXPECT_EQ(form().session().sourceDir(), newFolder);
+    EXPECT_EQ(form().session().photoList().size(), 5u);
     EXPECT_EQ(ticks(), "000000");
     EXPECT_NE(readBytes(oldFolder + "/SELECT.TXT").find("\r\n0001=0010000000\r\n"), std::string::npos);
 }
@@ -130,14 +130,14 @@ TEST_F(GivenFolderTest, ADroppedFileMissingPathOrPileOfFoldersChangesNothing)
     start();
     clickCell(1, 0);
     clickBox(3);
-    const auto selection = form().SelectList.lines();
+    const auto selection = form().session().selectList().lines();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dialogs.messages.clear();
         ASSERT_TRUE(drop(c.urls));
         EXPECT_EQ(dialogs.messages, std::vector<std::string> { c.message });
         expectStillInOldFolder();
-        EXPECT_EQ(form().SelectList.lines(), selection);
+        EXPECT_EQ(form().session().selectList().lines(), selection);
         EXPECT_EQ(ticks(), "001000");
         EXPECT_FALSE(pathExists(oldFolder + "/SELECT.TXT"));
     }

@@ -43,10 +43,10 @@ protected:
     {
         QTest::keyClick(form().DrawGrid1, static_cast<Qt::Key>(k), modifiers);
     }
-    std::string flags(int index) { return form().SelectList.value(photoKey(index)); }
+    std::string flags(int index) { return form().session().selectList().value(photoKey(index)); }
     bool hasEntry(int index)
     {
-        for (const auto& line : form().SelectList.lines())
+        for (const auto& line : form().session().selectList().lines())
             if (line.rfind(photoKey(index) + "=", 0) == 0)
                 return true;
         return false;
@@ -156,15 +156,17 @@ TEST_F(KeyboardFilingTest, KeysWalkThroughTheFolderAndDigitsFileTheCurrentPhoto)
     EXPECT_FALSE(hasEntry(14));
     // The page moved by key was shown as the buttons show one: its pictures were asked for.
     waitForThumbnails();
-    EXPECT_FALSE(w.ThumbSlots[0].picture.isNull());
+    EXPECT_TRUE(w.cellPicture(0) && !w.cellPicture(0)->picture.isNull());
 }
 
-TEST_F(KeyboardFilingTest, ADigitTicksThroughItsBoxAndStoresWhatAClickWould)
+TEST_F(KeyboardFilingTest, ADigitStoresWhatAClickWouldAndTheBoxOnlyShowsIt)
 {
     TForm1& w = open(6, { "0000=1x1", "0001=000000111111" });
     QSignalSpy box2(w.CheckBox2, &QCheckBox::toggled);
     key(Qt::Key_2);
-    EXPECT_EQ(box2.count(), 1);
+    // The session files the photo; the box follows without running its own handler.
+    EXPECT_EQ(box2.count(), 0);
+    EXPECT_TRUE(w.CheckBox2->isChecked());
     EXPECT_EQ(flags(0), "1110000000"); // padded, never written past its end
     EXPECT_EQ(ticks(), "111000");
     key(Qt::Key_Right);
@@ -178,13 +180,13 @@ TEST_F(KeyboardFilingTest, ADigitTicksThroughItsBoxAndStoresWhatAClickWould)
     EXPECT_EQ(flags(1), "000001111111");
 
     // Typed into a name box a digit stays text.
-    const auto lines = w.SelectList.lines();
+    const auto lines = w.session().selectList().lines();
     w.Edit3->setFocus();
     w.Edit3->setText(QStringLiteral("貓"));
     QTest::keyClick(w.Edit3, Qt::Key_3);
     QTest::keyClick(w.Edit3, Qt::Key_0);
     EXPECT_EQ(w.Edit3->text(), QStringLiteral("貓30"));
-    EXPECT_EQ(w.SelectList.lines(), lines);
+    EXPECT_EQ(w.session().selectList().lines(), lines);
 }
 
 TEST_F(KeyboardFilingTest, ADigitSetsOrClearsTheWholeSweptRange)
@@ -252,7 +254,7 @@ TEST_F(KeyboardFilingTest, CountsFollowOpeningTicksAndChangesOfFolder)
     EXPECT_EQ(counts(), "1 2 1 1 3 0");
 
     // Another folder: its own counts; the first one's work went to its file and comes back.
-    const std::string first = w.SourceDir;
+    const std::string first = w.session().sourceDir();
     chooseFolder(makeFolder("other", 4, { "0002=0000001000", "0003=0000100000" }));
     EXPECT_EQ(counts(), "0 0 0 0 1 0");
     chooseFolder(makeFolder("plain", 3, {}));

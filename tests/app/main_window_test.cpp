@@ -97,7 +97,6 @@ TEST_F(MainWindowTest, StartsWithTheLayoutTextsRangesAndLabelFont)
     EXPECT_EQ(w.Label7->font().pixelSize(), 16);
     EXPECT_EQ(w.Label7->font().family(), QString::fromUtf8("微軟正黑體"));
     EXPECT_EQ(w.Label8->font().pixelSize(), 16);
-    EXPECT_EQ(w.ThumbSlots.size(), 21u);
     EXPECT_EQ(w.AppDir, appDir());
 }
 
@@ -148,7 +147,7 @@ TEST_F(MainWindowTest, CountsFromTheSettingsFileAreClampedIntoTheSpinEditRanges)
 TEST_F(MainWindowTest, FirstRunClosedAtOnceLeavesTheFourLineSettingsFile)
 {
     TForm1& w = start();
-    EXPECT_EQ(w.SourceDir, appDir());
+    EXPECT_EQ(w.session().sourceDir(), appDir());
     EXPECT_EQ(w.SpinEdit1->value(), 3);
     EXPECT_EQ(w.SpinEdit2->value(), 2);
     EXPECT_FALSE(isFile(settingsPath()));

@@ -118,18 +118,18 @@ TEST_F(PagingTest, APageDecodedAheadIsDrawnAtOnceAndPagingBackDecodesNothing)
     next();
     // Drawn by the page move itself, from the pictures decoded ahead.
     for (int s = 0; s < 6; ++s)
-        EXPECT_FALSE(w.ThumbSlots[static_cast<std::size_t>(s)].stretched.isNull()) << s;
+        EXPECT_TRUE(w.cellPicture(s) && !w.cellPicture(s)->stretched.isNull()) << s;
     waitForThumbnails();
     EXPECT_EQ(w.thumbLoader().decodeCount(), 13);
     next();
     // Page 3 holds one photo; the other slots were emptied.
-    EXPECT_FALSE(w.ThumbSlots[0].picture.isNull());
-    EXPECT_TRUE(w.ThumbSlots[1].picture.isNull());
+    EXPECT_TRUE(w.cellPicture(0) && !w.cellPicture(0)->picture.isNull());
+    EXPECT_EQ(w.cellPicture(1), nullptr);
     previous();
     previous();
     waitForThumbnails();
     EXPECT_EQ(w.thumbLoader().decodeCount(), 13);
-    EXPECT_FALSE(w.ThumbSlots[5].stretched.isNull());
+    EXPECT_TRUE(w.cellPicture(5) && !w.cellPicture(5)->stretched.isNull());
 }
 
 TEST_F(PagingTest, PagingNeverWaitsForPicturesSoEachClickMovesOnePage)

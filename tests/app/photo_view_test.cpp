@@ -133,19 +133,19 @@ TEST_F(PhotoViewTest, DigitsAndBoxesTickThePhotoSeen)
     pressKey(Qt::Key_Return);
     viewKey(Qt::Key_Right); // photo 6, on the next page
     viewKey(Qt::Key_3);
-    EXPECT_EQ(form().SelectList.value("0006"), "0010000000");
+    EXPECT_EQ(form().session().selectList().value("0006"), "0010000000");
     EXPECT_EQ(ticks(), "001000");
     viewKey(Qt::Key_5);
     EXPECT_EQ(view().ticks(), (std::array<bool, 6> { false, false, true, false, true, false }));
     viewKey(Qt::Key_3);
-    EXPECT_EQ(form().SelectList.value("0006"), "0000100000");
+    EXPECT_EQ(form().session().selectList().value("0006"), "0000100000");
     viewKey(Qt::Key_1);
     viewKey(Qt::Key_0);
-    EXPECT_EQ(form().SelectList.value("0006"), "0000000000");
+    EXPECT_EQ(form().session().selectList().value("0006"), "0000000000");
 
     // A box clicked while the view is open ticks the photo seen, and the keys stay the view's.
     clickBox(6);
-    EXPECT_EQ(form().SelectList.value("0006"), "0000010000");
+    EXPECT_EQ(form().session().selectList().value("0006"), "0000010000");
     EXPECT_TRUE(view().ticks()[5]);
     EXPECT_TRUE(view().hasFocus());
     // A digit typed into a name box is text; the view shows the new name.
@@ -153,7 +153,7 @@ TEST_F(PhotoViewTest, DigitsAndBoxesTickThePhotoSeen)
     form().Edit2->selectAll();
     QTest::keyClicks(form().Edit2, "cats 2");
     EXPECT_EQ(form().Edit2->text().toStdString(), "cats 2");
-    EXPECT_EQ(form().SelectList.value("0006"), "0000010000");
+    EXPECT_EQ(form().session().selectList().value("0006"), "0000010000");
     EXPECT_EQ(view().categoryNames()[1].toStdString(), "cats 2");
     // Return ends the name and gives the keys back to the view.
     QTest::keyClick(form().Edit2, Qt::Key_Return);
@@ -297,7 +297,7 @@ TEST_F(PhotoViewTest, TheNextPhotoIsDecodedAheadAndShownAtOnce)
     settle();
     for (int photo : { 0, 2 })
         EXPECT_NE(
-            form().thumbLoader().findPreview(form().PhotoList[static_cast<std::size_t>(photo)]), nullptr)
+            form().thumbLoader().findPreview(form().session().photoList()[static_cast<std::size_t>(photo)]), nullptr)
             << photo;
     const long decoded = form().thumbLoader().decodeCount();
     viewKey(Qt::Key_Right);
@@ -305,7 +305,7 @@ TEST_F(PhotoViewTest, TheNextPhotoIsDecodedAheadAndShownAtOnce)
     EXPECT_EQ(view().photoRect().size(), QSizeF(616, 462));
     settle();
     // The photo after it is decoded ahead; the grid asked for nothing more (its page holds them).
-    EXPECT_NE(form().thumbLoader().findPreview(form().PhotoList[3]), nullptr);
+    EXPECT_NE(form().thumbLoader().findPreview(form().session().photoList()[3]), nullptr);
     EXPECT_EQ(form().thumbLoader().decodeCount(), decoded + 1);
 }
 

@@ -49,7 +49,7 @@ protected:
     // folder shown has no such photo).
     std::string ticksOf(const std::string& name)
     {
-        const auto& photos = form().PhotoList;
+        const auto& photos = form().session().photoList();
         for (std::size_t i = 0; i < photos.size(); ++i) {
             if (photos[i].substr(photos[i].rfind('/') + 1) == name) {
                 clickCell(static_cast<int>(i % 5), static_cast<int>(i / 5));
@@ -365,20 +365,20 @@ TEST_F(SelectionKeepingTest, AChangeOfFolderWhenTheWorkCanBeKeptNowhereStaysWith
     EXPECT_EQ(dialogs.messages[0].rfind("Unable to create file \"" + selectFile(oldFolder) + "\"\n", 0), 0u)
         << dialogs.messages[0];
     EXPECT_NE(dialogs.messages[0].find("仍停留在原來的資料夾"), std::string::npos) << dialogs.messages[0];
-    EXPECT_EQ(w.SourceDir, oldFolder);
+    EXPECT_EQ(w.session().sourceDir(), oldFolder);
     EXPECT_EQ(w.windowTitle().toStdString(), "Pelamira - " + oldFolder + " (1 張照片)");
-    EXPECT_EQ(w.PhotoList, std::vector<std::string> { oldFolder + "/A.JPG" });
+    EXPECT_EQ(w.session().photoList(), std::vector<std::string> { oldFolder + "/A.JPG" });
     EXPECT_EQ(ticksOf("A.JPG"), "001000");
     // The old folder's pictures and counts come back with it.
     w.DrawGrid1->grab();
     waitForThumbnails();
-    EXPECT_FALSE(w.ThumbSlots[0].picture.isNull());
+    EXPECT_TRUE(w.cellPicture(0) && !w.cellPicture(0)->picture.isNull());
     EXPECT_EQ(w.categoryCounts().count(3), 1);
 
     // Once the folder takes the file again, the change of folder goes on.
     ASSERT_EQ(::chmod(selectFile(oldFolder).c_str(), 0644), 0);
     chooseFolder(newFolder);
-    EXPECT_EQ(w.SourceDir, newFolder);
+    EXPECT_EQ(w.session().sourceDir(), newFolder);
     EXPECT_EQ(readBytes(selectFile(oldFolder)), kDefaultNames + "0000=0010000000\r\n");
 }
 

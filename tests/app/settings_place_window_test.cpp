@@ -26,7 +26,7 @@ protected:
 TEST_F(SettingsPlaceWindowTest, AWritableProgramFolderKeepsTheSettingsBesideTheProgramAndOpensItself)
 {
     TForm1& w = start();
-    EXPECT_EQ(w.SourceDir, appDir());
+    EXPECT_EQ(w.session().sourceDir(), appDir());
     EXPECT_EQ(w.SpinEdit1->value(), 3);
     EXPECT_EQ(w.SpinEdit2->value(), 2);
     closeWindow();
@@ -45,7 +45,7 @@ TEST_F(SettingsPlaceWindowTest, AnUnwritableProgramFolderUsesTheConfigFolderAndO
     place = settingsPlace(programPath(), probe);
 
     TForm1& w = start();
-    EXPECT_EQ(w.SourceDir, pictures);
+    EXPECT_EQ(w.session().sourceDir(), pictures);
     EXPECT_EQ(w.windowTitle().toStdString(), "Pelamira - " + pictures + " (7 張照片)");
     const std::string other = makePhotoFolder("other", 2);
     chooseFolder(other);
@@ -57,7 +57,7 @@ TEST_F(SettingsPlaceWindowTest, AnUnwritableProgramFolderUsesTheConfigFolderAndO
 
     // The next run reads them from there.
     TForm1& again = start();
-    EXPECT_EQ(again.SourceDir, other);
+    EXPECT_EQ(again.session().sourceDir(), other);
     EXPECT_EQ(again.SpinEdit1->value(), 4);
     EXPECT_EQ(again.SpinEdit2->value(), 3);
 }
@@ -77,7 +77,7 @@ TEST_F(SettingsPlaceWindowTest, AProgramFolderThatCannotBeWrittenAtAllIsToldApar
         ::unlink(configSettings().c_str());
         writeBytes(configFolder() + "/user-dirs.dirs", c.userDirs);
         TForm1& w = start();
-        EXPECT_EQ(w.SourceDir, c.firstFolder);
+        EXPECT_EQ(w.session().sourceDir(), c.firstFolder);
         closeWindow();
         EXPECT_EQ(readBytes(configSettings()), settingsBytes(c.firstFolder, 3, 2));
         EXPECT_FALSE(pathExists(appDir()));

@@ -134,7 +134,8 @@ TEST_F(ThumbnailCellsTest, RepaintsResizingAndOtherCountsDecodeNothingAlreadyDec
     const QImage resized = grabGrid();
     EXPECT_EQ(w.thumbLoader().decodeCount(), 30);
     // The pictures follow the new cell size, stretched smoothly for it.
-    EXPECT_EQ(w.ThumbSlots[0].stretched.size(), w.DrawGrid1->cellRect(0, 0).size());
+    ASSERT_NE(w.cellPicture(0), nullptr);
+    EXPECT_EQ(w.cellPicture(0)->stretched.size(), w.DrawGrid1->cellRect(0, 0).size());
 
     w.SpinEdit1->setValue(4); // photos 0..11, then the page ahead 12..23: all decoded
     grabGrid();
@@ -143,7 +144,7 @@ TEST_F(ThumbnailCellsTest, RepaintsResizingAndOtherCountsDecodeNothingAlreadyDec
     grabGrid();
     EXPECT_EQ(w.thumbLoader().decodeCount(), 32);
     for (int s = 0; s < 16; ++s)
-        EXPECT_FALSE(w.ThumbSlots[static_cast<std::size_t>(s)].picture.isNull()) << s;
+        EXPECT_TRUE(w.cellPicture(s) && !w.cellPicture(s)->picture.isNull()) << s;
 }
 
 TEST_F(ThumbnailCellsTest, CellsShowPlaceholdersUntilTheirPicturesArriveOneByOne)

@@ -37,7 +37,7 @@ TEST_F(WholeRunTest, SortAFolderCloseAndFindTheWorkAgain)
     writeRealSizedPhotos(folder, 8);
 
     start();
-    ASSERT_EQ(form().SourceDir, appDir());
+    ASSERT_EQ(form().session().sourceDir(), appDir());
     chooseFolder(folder);
     EXPECT_EQ(form().windowTitle().toStdString(), "Pelamira - " + folder + " (8 張照片)");
     EXPECT_EQ(form().Label1->text().toStdString(), "頁次 1 / 2");
@@ -65,7 +65,7 @@ TEST_F(WholeRunTest, SortAFolderCloseAndFindTheWorkAgain)
 
     // The run starts again where it ended.
     TForm1& w = start();
-    EXPECT_EQ(w.SourceDir, folder);
+    EXPECT_EQ(w.session().sourceDir(), folder);
     EXPECT_EQ(w.SpinEdit1->value(), 4);
     EXPECT_EQ(w.SpinEdit2->value(), 2);
     EXPECT_EQ(w.Edit1->text(), "Beach");

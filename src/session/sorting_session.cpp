@@ -1,0 +1,330 @@
+#include "session/sorting_session.h"
+
+#include "photos/jpg_list.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+#include <algorithm>
+
+namespace pelamira {
+
+namespace {
+
+const char* const kSelectFile = "SELECT.TXT";
+
+const char* const kDefaultNames[kCategoryCount] = { "分類名稱可修改_01", "分類名稱可修改_02",
+    "分類名稱可修改_03", "分類名稱可修改_04", "分類名稱可修改_05", "分類名稱可修改_06" };
+
+// What an undone change of a photo without an entry leaves: the zeros a box leaves when it is
+// cleared (a line that ticks nothing means what no line means).
+const std::string kNoTicks(CategoryFlags::kLength, '0');
+
+} // namespace
+
+SortingSession::SortingSession(StateStore store)
+    : keeper_(std::move(store))
+{
+}
+
+void SortingSession::setSaveTimer(Timer& timer, std::function<void()> due)
+{
+    schedule_.reset();
+    schedule_ = std::make_unique<SaveSchedule>(timer, std::move(due));
+}
+
+void SortingSession::listPhotos(const std::string& pattern)
+{
+    std::vector<std::string> photos;
+    loadJpgList(pattern, photos);
+    photos_ = std::move(photos);
+    listChanged();
+}
+
+void SortingSession::listChanged()
+{
+    ++photoListId_;
+    counts_.clear();
+    history_.clear();
+    filter_ = {};
+    shown_.clear();
+}
+
+std::optional<SelectionKeeper::Saved> SortingSession::keepWork(bool whenFolderExists)
+{
+    cancelSave();
+    if (list_.count() == 0 || list_.folder() != sourceDir_ || sourceDir_.empty())
+        return std::nullopt;
+    writeNames();
+    const bool folderWantsIt = whenFolderExists ? isDirectory(sourceDir_)
+                                                : isFile(sourceDir_ + kPathSeparator + kSelectFile);
+    if (!folderWantsIt && !keeper_.hasUnsavedWork(list_))
+        return std::nullopt;
+    return keeper_.save(photos_, list_);
+}
+
+SortingSession::Opened SortingSession::openSelection(const SelectionKeeper::Ask& ask)
+{
+    Opened opened;
+    static_cast<SelectionKeeper::Opened&>(opened) = keeper_.load(sourceDir_, photos_, list_, ask);
+    for (int n = 1; n <= kCategoryCount; ++n) {
+        const auto at = static_cast<std::size_t>(n - 1);
+        // A name in bytes that a box cannot hold as they are is shown as well as it can be, and
+        // keeps its bytes until the user changes it.
+        opened.names[at] = opened.fromFile ? CategoryNames::shownText(list_.value(categoryNameKey(n)))
+                                           : std::string(kDefaultNames[at]);
+    }
+    names_.clear();
+    nameTexts_ = opened.names;
+    namesFromFile_ = opened.fromFile;
+    counts_.rebuild(list_, photos_.size());
+    history_.clear();
+    filter_ = {};
+    shown_.clear();
+    return opened;
+}
+
+void SortingSession::namesShown(const std::array<std::string, kCategoryCount>& inBoxes)
+{
+    for (int n = 1; n <= kCategoryCount; ++n) {
+        const auto at = static_cast<std::size_t>(n - 1);
+        // Only a name the file held has bytes of its own to keep.
+        if (namesFromFile_)
+            names_.loaded(n, list_.value(categoryNameKey(n)), inBoxes[at]);
+        nameTexts_[at] = inBoxes[at];
+    }
+    writeNames();
+}
+
+void SortingSession::opened()
+{
+    keeper_.opened(list_);
+    cancelSave();
+}
+
+SelectionKeeper::Saved SortingSession::save()
+{
+    writeNames();
+    return keeper_.save(photos_, list_);
+}
+
+std::optional<SelectionKeeper::Saved> SortingSession::saveIfWork()
+{
+    // A list left over from a failed opening belongs to another folder; a folder only looked at
+    // has nothing to save.
+    if (list_.count() == 0 || list_.folder() != sourceDir_)
+        return std::nullopt;
+    writeNames();
+    if (!keeper_.hasUnsavedWork(list_))
+        return std::nullopt;
+    return keeper_.save(photos_, list_);
+}
+
+void SortingSession::cancelSave()
+{
+    if (schedule_)
+        schedule_->cancel();
+}
+
+void SortingSession::writeNames()
+{
+    for (int n = 1; n <= kCategoryCount; ++n)
+        list_.setValue(categoryNameKey(n), names_.toStore(n, nameTexts_[static_cast<std::size_t>(n - 1)]));
+}
+
+CategoryFlags SortingSession::flags(long long index) const
+{
+    return CategoryFlags::of(list_, static_cast<int>(index));
+}
+
+bool SortingSession::store(long long index, const CategoryFlags& flags)
+{
+    const CategoryFlags before = this->flags(index);
+    flags.storeTo(list_, static_cast<int>(index));
+    if (schedule_)
+        schedule_->changed();
+    counts_.change(index, before, flags);
+    return before.text() != flags.text();
+}
+
+void SortingSession::showInBoxes(long long index, const std::array<bool, kCategoryCount>& shown)
+{
+    if (!isPhoto(index))
+        return;
+    CategoryFlags flags = this->flags(index);
+    // Each box that changes stores itself at once, before the next box is set, so each works on
+    // what the one before it stored.
+    for (int n = 1; n <= kCategoryCount; ++n) {
+        const bool ticked = flags.has(n);
+        if (shown[static_cast<std::size_t>(n - 1)] == ticked)
+            continue;
+        flags.set(n, ticked);
+        store(index, flags);
+    }
+}
+
+std::vector<long long> SortingSession::record(UndoHistory::Ticks step)
+{
+    std::vector<long long> changed;
+    changed.reserve(step.photos.size());
+    for (const auto& change : step.photos)
+        changed.push_back(change.index);
+    if (!step.photos.empty())
+        history_.push(std::move(step));
+    return changed;
+}
+
+std::vector<long long> SortingSession::setCategory(int category, bool ticked, const std::vector<long long>& photos)
+{
+    UndoHistory::Ticks step;
+    for (const long long index : photos) {
+        if (index < 0 || category < 1 || category > kCategoryCount)
+            continue;
+        CategoryFlags flags = this->flags(index);
+        if (flags.has(category) == ticked)
+            continue;
+        const std::string stored = list_.value(photoKey(static_cast<int>(index)));
+        const bool hadEntry = !stored.empty();
+        flags.set(category, ticked);
+        store(index, flags);
+        step.photos.push_back({ index, hadEntry ? std::optional(stored) : std::nullopt, flags.text() });
+    }
+    return record(std::move(step));
+}
+
+std::vector<long long> SortingSession::toggleCategory(int category, const std::vector<long long>& photos)
+{
+    // Set on all when any lacks it, so that a second press undoes the first.
+    bool allHave = true;
+    for (const long long index : photos)
+        allHave = allHave && flags(index).has(category);
+    return setCategory(category, !allHave, photos);
+}
+
+std::vector<long long> SortingSession::clearPhotos(const std::vector<long long>& photos)
+{
+    UndoHistory::Ticks step;
+    for (const long long index : photos) {
+        if (index < 0)
+            continue;
+        CategoryFlags flags = this->flags(index);
+        if (flags.ticks() == 0)
+            continue;
+        const std::string stored = list_.value(photoKey(static_cast<int>(index)));
+        for (int n = 1; n <= kCategoryCount; ++n)
+            if (flags.has(n))
+                flags.set(n, false);
+        store(index, flags);
+        step.photos.push_back({ index, stored, flags.text() });
+    }
+    return record(std::move(step));
+}
+
+const std::string& SortingSession::categoryName(int category) const
+{
+    static const std::string none;
+    if (category < 1 || category > kCategoryCount)
+        return none;
+    return nameTexts_[static_cast<std::size_t>(category - 1)];
+}
+
+void SortingSession::renameCategory(int category, const std::string& text)
+{
+    if (category < 1 || category > kCategoryCount)
+        return;
+    std::string& name = nameTexts_[static_cast<std::size_t>(category - 1)];
+    if (name == text)
+        return;
+    if (UndoHistory::Rename* open = history_.openRename(category))
+        open->after = text;
+    else
+        history_.push(UndoHistory::Rename { category, name, text });
+    name = text;
+    // A name is work like a tick.
+    if (schedule_)
+        schedule_->changed();
+}
+
+void SortingSession::endRename()
+{
+    history_.closeRename();
+}
+
+SortingSession::Replayed SortingSession::undo()
+{
+    const UndoHistory::Step* step = history_.undo();
+    return step ? replay(*step, false) : Replayed {};
+}
+
+SortingSession::Replayed SortingSession::redo()
+{
+    const UndoHistory::Step* step = history_.redo();
+    return step ? replay(*step, true) : Replayed {};
+}
+
+SortingSession::Replayed SortingSession::replay(const UndoHistory::Step& step, bool forward)
+{
+    Replayed replayed;
+    replayed.done = true;
+    if (const auto* ticks = std::get_if<UndoHistory::Ticks>(&step)) {
+        for (const auto& change : ticks->photos) {
+            const std::string& text = forward ? change.after : change.before.value_or(kNoTicks);
+            store(change.index, CategoryFlags(text));
+            replayed.photos.push_back(change.index);
+        }
+    } else if (const auto* rename = std::get_if<UndoHistory::Rename>(&step)) {
+        nameTexts_[static_cast<std::size_t>(rename->category - 1)] = forward ? rename->after : rename->before;
+        replayed.renamed = rename->category;
+        if (schedule_)
+            schedule_->changed();
+    }
+    return replayed;
+}
+
+void SortingSession::setFilter(const PhotoFilter& filter)
+{
+    filter_ = filter;
+    refreshShown();
+}
+
+void SortingSession::refreshShown()
+{
+    shown_.clear();
+    if (!filter_.active())
+        return;
+    const long long count = static_cast<long long>(photos_.size());
+    shown_.reserve(counts_.matching(filter_));
+    for (long long index = 0; index < count; ++index)
+        if (filter_.matches(counts_.ticks(index)))
+            shown_.push_back(index);
+}
+
+std::size_t SortingSession::shownCount() const
+{
+    return filter_.active() ? shown_.size() : photos_.size();
+}
+
+long long SortingSession::photoAt(long long position) const
+{
+    if (!filter_.active())
+        return position;
+    if (position < 0 || position >= static_cast<long long>(shown_.size()))
+        return -1;
+    return shown_[static_cast<std::size_t>(position)];
+}
+
+long long SortingSession::positionOf(long long photo) const
+{
+    if (!filter_.active())
+        return isPhoto(photo) ? photo : -1;
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), photo);
+    return at != shown_.end() && *at == photo ? at - shown_.begin() : -1;
+}
+
+long long SortingSession::positionFrom(long long photo) const
+{
+    if (!filter_.active())
+        return std::clamp<long long>(photo, 0, static_cast<long long>(photos_.size()));
+    return std::lower_bound(shown_.begin(), shown_.end(), photo) - shown_.begin();
+}
+
+} // namespace pelamira

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "photos/category_counts.h"
+#include "photos/category_flags.h"
+#include "photos/category_names.h"
+#include "photos/photo_filter.h"
+#include "photos/save_schedule.h"
+#include "photos/select_list.h"
+#include "photos/selection_keeper.h"
+#include "platform/timer.h"
+#include "session/undo_history.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelamira {
+
+// The state of the folder being sorted and everything done to it: the folder, its photos, its
+// selection list with the six names, the counts, the keeper that saves it, when it is saved, the
+// history of changes that can be taken back, and the review filter with the photos it shows.
+// The window reads the controls, calls these operations and shows what they leave; the keys and
+// the views call the same operations, so a change reaches the list the same way from everywhere.
+class SortingSession {
+public:
+    explicit SortingSession(StateStore store);
+    SortingSession(const SortingSession&) = delete;
+    SortingSession& operator=(const SortingSession&) = delete;
+
+    // The clock for the saves after changes, and what runs when one is due (the window saves and
+    // tells the user what went wrong).
+    void setSaveTimer(Timer& timer, std::function<void()> due);
+
+    // --- The folder ------------------------------------------------------------------------
+    const std::string& sourceDir() const { return sourceDir_; }
+    const std::vector<std::string>& photoList() const { return photos_; }
+    const SelectList& selectList() const { return list_; }
+    const CategoryCounts& counts() const { return counts_; }
+    const StateStore& store() const { return keeper_.store(); }
+    // Counts the photo lists listed, so that positions of an old list are never taken for the new one.
+    std::uint64_t photoListId() const { return photoListId_; }
+
+    // Makes `folder` the session's folder (as given: no separator added or taken away).
+    void setSourceDir(std::string folder) { sourceDir_ = std::move(folder); }
+    // Lists the photos matching the pattern (the folder followed by the mask). The old list's
+    // counts, history and filter go with it.
+    void listPhotos(const std::string& pattern);
+
+    // The work of the folder being left or closed: saved when the folder has a selection file (or,
+    // with `whenFolderExists`, when the folder is still there) and whenever it holds unsaved work.
+    // Nothing when the list belongs to no folder or to another one (after a failed opening).
+    std::optional<SelectionKeeper::Saved> keepWork(bool whenFolderExists);
+
+    struct Opened : SelectionKeeper::Opened {
+        // The texts to show in the six name boxes.
+        std::array<std::string, kCategoryCount> names;
+    };
+    // Loads the folder's selection (or starts one with the default names) and counts it.
+    Opened openSelection(const SelectionKeeper::Ask& ask);
+    // The name boxes show these texts now (a box may hold a stored name otherwise than given).
+    void namesShown(const std::array<std::string, kCategoryCount>& inBoxes);
+    // The folder is shown: what the list holds now is no work; a pending save goes.
+    void opened();
+
+    // Saves the list into its folder now (see SelectionKeeper::save).
+    SelectionKeeper::Saved save();
+    // The save that the schedule runs: nothing when the list belongs elsewhere or holds no work.
+    std::optional<SelectionKeeper::Saved> saveIfWork();
+    // A pending save is dropped (saved another way).
+    void cancelSave();
+    bool savePending() const { return schedule_ && schedule_->pending(); }
+
+    // --- Ticks -------------------------------------------------------------------------------
+    bool isPhoto(long long index) const { return index >= 0 && index < static_cast<long long>(photos_.size()); }
+    CategoryFlags flags(long long index) const;
+    std::uint8_t ticks(long long index) const { return counts_.ticks(index); }
+
+    // Boxes that showed `shown` are set to photo `index`'s ticks: each box that changes stores its
+    // state into the photo's flags, so a photo without an entry gains zeros when boxes were ticked.
+    // Showing is not a change of ticks: nothing to take back.
+    void showInBoxes(long long index, const std::array<bool, kCategoryCount>& shown);
+    // Category n set to `ticked` on the photos, as one step. The photos whose flags changed.
+    std::vector<long long> setCategory(int category, bool ticked, const std::vector<long long>& photos);
+    // Category n on all the photos when any lacks it, else off all of them (a digit key).
+    std::vector<long long> toggleCategory(int category, const std::vector<long long>& photos);
+    // The six ticks taken off the photos, as one step.
+    std::vector<long long> clearPhotos(const std::vector<long long>& photos);
+
+    // --- Names -------------------------------------------------------------------------------
+    // The text of name box n (1 ... 6) as the session knows it.
+    const std::string& categoryName(int category) const;
+    // Name n becomes `text`. Typing into one box is one step until endRename().
+    void renameCategory(int category, const std::string& text);
+    void endRename();
+
+    // --- Taking back -------------------------------------------------------------------------
+    struct Replayed {
+        bool done = false;
+        // The photos whose ticks changed, the one to show last; or the category renamed.
+        std::vector<long long> photos;
+        int renamed = 0;
+    };
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
+    Replayed undo();
+    Replayed redo();
+
+    // --- Review filter -----------------------------------------------------------------------
+    const PhotoFilter& filter() const { return filter_; }
+    // Shows the photos the filter lets through, as they are now.
+    void setFilter(const PhotoFilter& filter);
+    // The photos shown are made to match the filter again (a photo ticked or unticked stays shown
+    // until then, so that it does not vanish under the cursor).
+    void refreshShown();
+    // Photos the filter lets through now.
+    std::size_t matchingCount() const { return counts_.matching(filter_); }
+    // Photos shown, and the photo at a place of the shown list: without a filter the place is the
+    // photo index itself (also past the last photo: cells after the end keep their index); with
+    // one, -1 past the end.
+    std::size_t shownCount() const;
+    long long photoAt(long long position) const;
+    // The place of a photo in the shown list, or -1 when it is not shown.
+    long long positionOf(long long photo) const;
+    // The first place whose photo is `photo` or comes after it; shownCount() when none.
+    long long positionFrom(long long photo) const;
+
+private:
+    void listChanged();
+    void writeNames();
+    // Stores the flags of one photo; the counts and the save follow. True when the text changed.
+    bool store(long long index, const CategoryFlags& flags);
+    std::vector<long long> record(UndoHistory::Ticks step);
+    Replayed replay(const UndoHistory::Step& step, bool forward);
+
+    std::string sourceDir_;
+    std::vector<std::string> photos_;
+    SelectList list_;
+    CategoryCounts counts_;
+    SelectionKeeper keeper_;
+    std::unique_ptr<SaveSchedule> schedule_;
+    CategoryNames names_;
+    std::array<std::string, kCategoryCount> nameTexts_;
+    bool namesFromFile_ = false;
+    UndoHistory history_;
+    PhotoFilter filter_;
+    // With a filter: the photos shown, in folder order.
+    std::vector<long long> shown_;
+    std::uint64_t photoListId_ = 0;
+};
+
+} // namespace pelamira

@@ -1,0 +1,52 @@
+#include "session/undo_history.h"
+
+namespace pelamira {
+
+void UndoHistory::push(Step step)
+{
+    closeRename();
+    steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(done_), steps_.end());
+    steps_.push_back(std::move(step));
+    if (steps_.size() > kLimit)
+        steps_.pop_front();
+    done_ = steps_.size();
+}
+
+UndoHistory::Rename* UndoHistory::openRename(int category)
+{
+    if (done_ == 0 || done_ != steps_.size())
+        return nullptr;
+    auto* rename = std::get_if<Rename>(&steps_.back());
+    return rename && rename->open && rename->category == category ? rename : nullptr;
+}
+
+void UndoHistory::closeRename()
+{
+    if (done_ == 0)
+        return;
+    if (auto* rename = std::get_if<Rename>(&steps_[done_ - 1]))
+        rename->open = false;
+}
+
+const UndoHistory::Step* UndoHistory::undo()
+{
+    if (!canUndo())
+        return nullptr;
+    closeRename();
+    return &steps_[--done_];
+}
+
+const UndoHistory::Step* UndoHistory::redo()
+{
+    if (!canRedo())
+        return nullptr;
+    return &steps_[done_++];
+}
+
+void UndoHistory::clear()
+{
+    steps_.clear();
+    done_ = 0;
+}
+
+} // namespace pelamira
