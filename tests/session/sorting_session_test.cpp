@@ -1,0 +1,255 @@
+#include "session/sorting_session.h"
+
+#include "support/manual_timer.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace pelamira {
+namespace {
+
+using test::ManualTimer;
+using test::TempDir;
+using test::writeBytes;
+
+// A session on a folder of `count` photos (empty files: the session never reads them) whose
+// selection file holds the lines.
+class SortingSessionTest : public ::testing::Test {
+protected:
+    SortingSession& open(int count, const std::vector<std::string>& lines = {}, const std::string& name = "photos")
+    {
+        const std::string folder = temp.file(name);
+        test::makeDir(folder);
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/IMG_%04d.JPG", i);
+            writeBytes(folder + name, "");
+        }
+        if (!lines.empty()) {
+            std::string bytes;
+            for (const auto& line : lines)
+                bytes += line + "\r\n";
+            writeBytes(folder + "/SELECT.TXT", bytes);
+        }
+        session = std::make_unique<SortingSession>(StateStore(temp.file("state")));
+        session->setSaveTimer(timer, [this] { ++saves; });
+        session->setSourceDir(folder);
+        session->listPhotos(folder + "/*.JPG");
+        const auto opened = session->openSelection([](const std::string&) { return false; });
+        session->namesShown(opened.names);
+        session->opened();
+        return *session;
+    }
+    std::string flags(long long index) { return session->selectList().value(photoKey(static_cast<int>(index))); }
+    std::vector<int> counts()
+    {
+        std::vector<int> result;
+        for (int n = 1; n <= 6; ++n)
+            result.push_back(session->counts().count(n));
+        return result;
+    }
+
+    TempDir temp;
+    ManualTimer timer;
+    int saves = 0;
+    std::unique_ptr<SortingSession> session;
+};
+
+TEST_F(SortingSessionTest, OperationsStoreWhatTheBoxesWouldAndUndoRedoThemStepByStep)
+{
+    // Photo 2 carries a hand-edited value whose tail and odd characters must survive.
+    SortingSession& s = open(6, { "0001=0100000000", "0002=1x0000000000ab" });
+    struct Step {
+        const char* what;
+        std::function<std::vector<long long>()> run;
+        std::vector<long long> changed;
+        std::vector<std::string> flags; // photos 0 ... 3 afterwards ("" for no entry)
+        std::vector<int> counts;
+    };
+    const std::vector<Step> steps = {
+        { "3 on photo 0", [&] { return s.setCategory(3, true, { 0 }); }, { 0 },
+            { "0010000000", "0100000000", "1x0000000000ab", "" }, { 1, 1, 1, 0, 0, 0 } },
+        { "2 toggled on a range where photo 1 has it", [&] { return s.toggleCategory(2, { 0, 1, 2, 3 }); },
+            { 0, 2, 3 }, { "0110000000", "0100000000", "110000000000ab", "0100000000" }, { 1, 4, 1, 0, 0, 0 } },
+        { "2 toggled again: all have it, all lose it", [&] { return s.toggleCategory(2, { 0, 1, 2, 3 }); },
+            { 0, 1, 2, 3 }, { "0010000000", "0000000000", "100000000000ab", "0000000000" }, { 1, 0, 1, 0, 0, 0 } },
+        { "0 on photos 0 and 2", [&] { return s.clearPhotos({ 0, 2, 3 }); }, { 0, 2 },
+            { "0000000000", "0000000000", "000000000000ab", "0000000000" }, { 0, 0, 0, 0, 0, 0 } },
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(step.run(), step.changed) << step.what;
+        for (long long i = 0; i < 4; ++i)
+            EXPECT_EQ(flags(i), step.flags[static_cast<std::size_t>(i)]) << step.what << " photo " << i;
+        EXPECT_EQ(counts(), step.counts) << step.what;
+    }
+    // Back through every step: each brings the flags and counts of the step before (a photo that
+    // had no entry is left with zeros, as a cleared box leaves it).
+    const auto noEntryAsZeros = [](const std::string& value) { return value.empty() ? "0000000000" : value; };
+    for (std::size_t k = steps.size(); k-- > 1;) {
+        const auto replayed = s.undo();
+        ASSERT_TRUE(replayed.done);
+        EXPECT_EQ(replayed.photos, steps[k].changed) << "undo " << steps[k].what;
+        for (long long i = 0; i < 4; ++i)
+            EXPECT_EQ(noEntryAsZeros(flags(i)), noEntryAsZeros(steps[k - 1].flags[static_cast<std::size_t>(i)]))
+                << "undo " << steps[k].what;
+        EXPECT_EQ(counts(), steps[k - 1].counts) << "undo " << steps[k].what;
+    }
+    // The first step, on a photo without an entry, leaves the zeros a cleared box leaves.
+    s.undo();
+    EXPECT_EQ(flags(0), "0000000000");
+    EXPECT_FALSE(s.canUndo());
+    EXPECT_FALSE(s.undo().done);
+    // And forward again to the end.
+    for (const auto& step : steps) {
+        EXPECT_EQ(s.redo().photos, step.changed);
+        EXPECT_EQ(counts(), step.counts) << "redo " << step.what;
+    }
+    EXPECT_EQ(flags(2), "000000000000ab");
+    EXPECT_FALSE(s.redo().done);
+}
+
+TEST_F(SortingSessionTest, ANewChangeDropsWhatCouldBeRedoneAndNothingChangedIsNoStep)
+{
+    SortingSession& s = open(3);
+    s.setCategory(1, true, { 0 });
+    s.setCategory(1, true, { 1 });
+    s.undo();
+    EXPECT_TRUE(s.canRedo());
+    EXPECT_TRUE(s.setCategory(1, true, { 0 }).empty()); // already ticked: no step
+    EXPECT_TRUE(s.canRedo());
+    s.setCategory(4, true, { 2 });
+    EXPECT_FALSE(s.canRedo());
+    EXPECT_EQ(s.undo().photos, std::vector<long long> { 2 });
+    EXPECT_EQ(s.undo().photos, std::vector<long long> { 0 });
+    EXPECT_FALSE(s.canUndo());
+}
+
+TEST_F(SortingSessionTest, TypingANameIsOneStepUntilTheBoxIsLeftAndTheFileGetsItsBytes)
+{
+    SortingSession& s = open(2, { "SELECT_01_NAME=貓", "SELECT_02_NAME=狗" });
+    s.renameCategory(1, "貓咪");
+    s.renameCategory(1, "貓咪們");
+    s.endRename();
+    s.renameCategory(1, "貓");
+    s.setCategory(1, true, { 0 });
+    s.renameCategory(2, "小狗");
+
+    auto replayed = s.undo();
+    EXPECT_EQ(replayed.renamed, 2);
+    EXPECT_EQ(s.categoryName(2), "狗");
+    EXPECT_EQ(s.undo().photos, std::vector<long long> { 0 });
+    EXPECT_EQ(s.undo().renamed, 1);
+    EXPECT_EQ(s.categoryName(1), "貓咪們");
+    EXPECT_EQ(s.undo().renamed, 1);
+    EXPECT_EQ(s.categoryName(1), "貓");
+    EXPECT_FALSE(s.canUndo());
+    s.redo();
+    EXPECT_EQ(s.categoryName(1), "貓咪們");
+
+    // What is saved holds the names as they stand.
+    ASSERT_TRUE(s.save().written);
+    EXPECT_EQ(s.selectList().value("SELECT_01_NAME"), "貓咪們");
+    EXPECT_EQ(s.selectList().value("SELECT_02_NAME"), "狗");
+}
+
+TEST_F(SortingSessionTest, ChangesAndTheirUndoArmTheSaveAndShowingAPhotoIsNoStep)
+{
+    SortingSession& s = open(3);
+    EXPECT_FALSE(s.savePending());
+    // Boxes that showed 2 and 5 over a photo without an entry: it gains zeros, and no step.
+    s.showInBoxes(1, { false, true, false, false, true, false });
+    EXPECT_EQ(flags(1), "0000000000");
+    EXPECT_FALSE(s.canUndo());
+    s.setCategory(6, true, { 2 });
+    EXPECT_TRUE(s.savePending());
+    timer.advance(2000);
+    EXPECT_EQ(saves, 1);
+    s.undo();
+    EXPECT_TRUE(s.savePending());
+    timer.advance(2000);
+    EXPECT_EQ(saves, 2);
+}
+
+TEST_F(SortingSessionTest, AnotherFolderStartsWithoutHistoryOrFilter)
+{
+    SortingSession& s = open(4);
+    s.setCategory(1, true, { 0 });
+    s.setFilter(PhotoFilter { 1, false });
+    ASSERT_TRUE(s.canUndo());
+    s.listPhotos(temp.file("photos") + "/*.JPG");
+    const auto opened = s.openSelection([](const std::string&) { return false; });
+    s.namesShown(opened.names);
+    EXPECT_FALSE(s.canUndo());
+    EXPECT_FALSE(s.filter().active());
+    EXPECT_EQ(s.shownCount(), 4u);
+}
+
+TEST_F(SortingSessionTest, TheFilterShowsWhatABruteForceFilterFindsOnRandomSelections)
+{
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 20; ++round) {
+        const int count = 1 + static_cast<int>(random() % 60);
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i) {
+            if (random() % 4 == 0)
+                continue; // no entry
+            std::string value(10, '0');
+            for (int n = 0; n < 6; ++n)
+                if (random() % 3 == 0)
+                    value[static_cast<std::size_t>(n)] = '1';
+            lines.push_back(photoKey(i) + "=" + value);
+        }
+        SortingSession& s = open(count, lines, "round" + std::to_string(round));
+        const PhotoFilter filter { static_cast<std::uint8_t>(random() % 64), random() % 2 == 0 };
+        s.setFilter(filter);
+
+        std::vector<long long> expected;
+        for (int i = 0; i < count; ++i) {
+            const std::string value = flags(i);
+            bool any = false;
+            bool in = false;
+            for (int n = 1; n <= 6; ++n) {
+                const bool ticked = value.size() >= static_cast<std::size_t>(n) && value[n - 1] == '1';
+                any = any || ticked;
+                in = in || (ticked && ((filter.categories >> (n - 1)) & 1));
+            }
+            if (!filter.active() || in || (filter.unticked && !any))
+                expected.push_back(i);
+        }
+        std::vector<long long> shown;
+        for (long long p = 0; p < static_cast<long long>(s.shownCount()); ++p)
+            shown.push_back(s.photoAt(p));
+        EXPECT_EQ(shown, expected) << "round " << round;
+        EXPECT_EQ(s.matchingCount(), expected.size()) << "round " << round;
+        for (std::size_t p = 0; p < expected.size(); ++p)
+            EXPECT_EQ(s.positionOf(expected[p]), static_cast<long long>(p));
+    }
+}
+
+TEST_F(SortingSessionTest, APhotoThatStopsMatchingStaysShownUntilTheShownPhotosAreRefreshed)
+{
+    SortingSession& s = open(5, { "0001=1000000000", "0003=1000000000", "0004=1000000000" });
+    s.setFilter(PhotoFilter {}.toggled(1));
+    ASSERT_EQ(s.shownCount(), 3u);
+    s.setCategory(1, false, { 3 });
+    EXPECT_EQ(s.shownCount(), 3u);
+    EXPECT_EQ(s.positionOf(3), 1);
+    EXPECT_EQ(s.matchingCount(), 2u);
+    s.refreshShown();
+    EXPECT_EQ(s.shownCount(), 2u);
+    EXPECT_EQ(s.positionOf(3), -1);
+    EXPECT_EQ(s.positionFrom(3), 1); // photo 4 comes next
+    EXPECT_EQ(s.photoAt(2), -1); // past the end of a filtered list there is no photo
+    // Taking a part away again, and the unticked.
+    s.setFilter(s.filter().toggled(1));
+    EXPECT_FALSE(s.filter().active());
+    EXPECT_EQ(s.shownCount(), 5u);
+    s.setFilter(PhotoFilter {}.toggled(0));
+    EXPECT_EQ(s.shownCount(), 3u); // photos 0, 2 and 3
+    EXPECT_EQ(s.photoAt(2), 3);
+}
+
+} // namespace
+} // namespace pelamira
