@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace pelamira {
 
 void TForm1::BitBtn2Click()
@@ -40,13 +42,15 @@ void TForm1::movePage(QPushButton* button, int direction)
 
 void TForm1::showPage(std::int32_t start)
 {
-    // Under a filter the new page shows the photos that match now. The page begins at the photo
-    // that would have begun it, or the next one that still matches, so none is skipped.
+    // Under a filter the new page shows the photos that match now: the page that holds the photo
+    // that would have begun it (or the next one that still matches), so none is skipped.
     if (session_->filter().active()) {
         const long long photo = session_->photoAt(start);
         const long long from = photo >= 0 ? photo : static_cast<long long>(session_->photoList().size());
         session_->refreshShown();
-        start = static_cast<std::int32_t>(std::min<long long>(session_->positionFrom(from), start));
+        const long long per = std::max(1, SpinEdit1->value() * SpinEdit2->value());
+        const long long last = std::max<long long>(0, static_cast<long long>(session_->shownCount()) - 1);
+        start = static_cast<std::int32_t>(std::min(session_->positionFrom(from), last) / per * per);
         showFilter();
     }
     PageStart = start;

@@ -90,8 +90,10 @@ void TForm1::showFilter()
         what = edits[static_cast<std::size_t>(__builtin_ctz(filter.categories))]->text();
     const std::size_t count = session_->counts().known() ? session_->matchingCount() : 0;
     const QString text = QStringLiteral("%1 (%2)").arg(what).arg(count);
+    // In a narrow window the text gives way in its middle, keeping the count.
     const QFontMetrics metrics(FilterButton->font());
-    FilterButton->setText(metrics.elidedText(text, Qt::ElideMiddle, FilterButton->width() - 12));
+    FilterButton->setAccessibleName(text);
+    FilterButton->setText(metrics.elidedText(text, Qt::ElideMiddle, FilterButton->width() - 10));
     // The menu ticks the parts of the filter and names the categories as their boxes do.
     for (QAction* action : FilterButton->menu()->actions()) {
         if (action->isSeparator())
