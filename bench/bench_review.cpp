@@ -1,0 +1,129 @@
+// filter_100k: a category filter put on and taken off again in the real window over a folder of
+// 100,000 photos with a full selection file, until the page is painted anew.
+// undo_range_1000: a digit applied to a range of 1,000 photos taken back in the real window, until
+// the marks and counts are painted.
+#include "bench_util.h"
+#include "bench_window.h"
+#include "photo_maker.h"
+
+#include "photos/select_list.h"
+#include "platform/files.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace pelamira::bench {
+namespace {
+
+const int kPhotos = 100000;
+const int kRuns = 9;
+
+// A folder of `photos` photos (a few real ones linked under many names) whose selection file ticks
+// a random quarter of them in each category.
+bool makeSortedFolder(const std::string& scratch, const std::string& folder, int photos)
+{
+    makePath(folder);
+    const int originals = 4;
+    for (int k = 0; k < originals; ++k)
+        writePhotoJpeg(scratch + "/original-" + std::to_string(k) + ".jpg", 64, 48, false,
+            static_cast<std::uint32_t>(k + 1));
+    for (int i = 0; i < photos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/IMG_%06d.JPG", i);
+        const std::string original = scratch + "/original-" + std::to_string(i % originals) + ".jpg";
+        if (::link(original.c_str(), (folder + name).c_str()) != 0) {
+            std::perror("link");
+            return false;
+        }
+    }
+    std::mt19937 random(17);
+    std::ofstream file(folder + "/SELECT.TXT", std::ios::binary);
+    for (int n = 1; n <= 6; ++n)
+        file << categoryNameKey(n) << "=分類名稱可修改_0" << n << "\r\n";
+    for (int i = 0; i < photos; ++i) {
+        std::string flags(10, '0');
+        for (int n = 0; n < 6; ++n)
+            flags[static_cast<std::size_t>(n)] = random() % 4 == 0 ? '1' : '0';
+        file << photoKey(i) << "=" << flags << "\r\n";
+    }
+    return true;
+}
+
+void measureFilter(const std::string& scratch)
+{
+    const std::string folder = scratch + "/photos";
+    if (!makeSortedFolder(scratch, folder, kPhotos))
+        return;
+    SilentDialogs dialogs;
+    auto form = makeWindow(dialogs, scratch, folder, 5, 4, 800, 470);
+    form->FormActivate();
+    waitPageShown(*form);
+    std::vector<double> on;
+    std::vector<double> off;
+    std::size_t shown = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        on.push_back(timeMs([&] {
+            form->toggleFilter(3);
+            form->DrawGrid1->repaintNow();
+        }));
+        shown = form->session().shownCount();
+        waitIdle(*form);
+        off.push_back(timeMs([&] {
+            form->toggleFilter(3);
+            form->DrawGrid1->repaintNow();
+        }));
+        waitIdle(*form);
+    }
+    char extra[160];
+    std::snprintf(extra, sizeof extra, "photos=%d shown=%zu off_ms=%.2f off_worst_ms=%.2f on_worst_ms=%.2f",
+        kPhotos, shown, median(off), *std::max_element(off.begin(), off.end()),
+        *std::max_element(on.begin(), on.end()));
+    printResult("filter_100k", median(on), -1, extra);
+    form->hide();
+}
+
+void measureUndo(const std::string& scratch)
+{
+    const std::string folder = scratch + "/photos";
+    if (!makeSortedFolder(scratch, folder, kPhotos))
+        return;
+    SilentDialogs dialogs;
+    auto form = makeWindow(dialogs, scratch, folder, 5, 4, 800, 470);
+    form->FormActivate();
+    waitPageShown(*form);
+    std::vector<long long> range;
+    for (long long i = 0; i < 1000; ++i)
+        range.push_back(i * 37 % kPhotos);
+    std::vector<double> undo;
+    std::vector<double> redo;
+    for (int run = 0; run < kRuns; ++run) {
+        form->session().toggleCategory(4, range);
+        undo.push_back(timeMs([&] {
+            form->undoChange();
+            form->DrawGrid1->repaintNow();
+        }));
+        redo.push_back(timeMs([&] {
+            form->redoChange();
+            form->DrawGrid1->repaintNow();
+        }));
+        form->undoChange();
+        QCoreApplication::processEvents();
+    }
+    char extra[120];
+    std::snprintf(extra, sizeof extra, "photos=%d range=1000 redo_ms=%.2f worst_ms=%.2f", kPhotos, median(redo),
+        *std::max_element(undo.begin(), undo.end()));
+    printResult("undo_range_1000", median(undo), -1, extra);
+    form->hide();
+}
+
+Registration filterFigure = applicationFigure("filter_100k", measureFilter);
+Registration undoFigure = applicationFigure("undo_range_1000", measureUndo);
+
+} // namespace
+} // namespace pelamira::bench
