@@ -220,6 +220,7 @@ private:
     // Counts shown beside the category names.
     void buildCountLabels();
     void showCounts();
+    void fitNameBeside(QLineEdit* edit, int badgeWidth);
     // The filter's control: its text and menu.
     void buildFilterButton();
     void showFilter();

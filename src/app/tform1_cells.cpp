@@ -87,6 +87,16 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
         canvas.setPen(pen);
         canvas.drawRect(QRectF(aRect.left(), aRect.top(), aRect.width(), aRect.height()));
         canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        // On a near-black photo the masked band is black too: a light rim along its inner edge
+        // keeps the current cell visible there (on a light photo the red band does it).
+        QPen rim(QColor(255, 255, 255, 220));
+        rim.setWidth(2);
+        rim.setJoinStyle(Qt::MiterJoin);
+        canvas.setPen(rim);
+        const QBrush fill = canvas.brush();
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(QRectF(aRect).adjusted(6, 6, -6, -6));
+        canvas.setBrush(fill);
         canvas.setPen(textPen);
     }
 

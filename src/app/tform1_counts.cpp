@@ -3,6 +3,7 @@
 #include "app/category_marks.h"
 #include "photos/category_flags.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -46,6 +47,20 @@ QLabel* TForm1::countLabel(int category) const
     return countLabels_[static_cast<std::size_t>(category - 1)];
 }
 
+void TForm1::fitNameBeside(QLineEdit* edit, int badgeWidth)
+{
+    const int room = edit->width() - badgeWidth - kBadgeInsetX - 8;
+    const QFont normal = QApplication::font(edit);
+    QFont font = normal;
+    for (qreal size = normal.pointSizeF(); size >= 7.0; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(edit->text()) <= room)
+            break;
+    }
+    if (font != edit->font())
+        edit->setFont(font);
+}
+
 void TForm1::showCounts()
 {
     const auto edits = categoryEdits();
@@ -67,8 +82,10 @@ void TForm1::showCounts()
             edit->setTextMargins(0, 0, width + kBadgeInsetX, 0);
             label->show();
         }
-        // A name longer than the room left shows its beginning; its end (the default names' number)
-        // is what the badge's colour and number tell anyway.
+        // A name that does not fit beside the badge is shown in a smaller type (down to a size
+        // still read easily), so that its end (the default names' number) is not hidden; a longer
+        // one shows its beginning.
+        fitNameBeside(edit, label->width());
         if (!edit->hasFocus())
             edit->setCursorPosition(0);
     }

@@ -18,6 +18,7 @@ void TForm1::keepSelection()
         connect(edit, &QLineEdit::textChanged, this, [this, n](const QString& text) {
             runHandler([&] {
                 session_->renameCategory(n, text.toStdString());
+                showCounts();
                 showViewCategories();
                 showFilter();
             });
