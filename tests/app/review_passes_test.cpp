@@ -1,3 +1,5 @@
+#include "support/jpeg_fixtures.h"
+#include "support/temp_dir.h"
 #include "support/window_fixture.h"
 
 #include <QAction>
@@ -240,6 +242,40 @@ TEST_F(ReviewPassesTest, TheViewStepsThroughTheFilteredPhotosAndAnotherFolderSta
     EXPECT_FALSE(w.session().filter().active());
     EXPECT_EQ(label(), "頁次 1 / 1");
     EXPECT_FALSE(w.session().canUndo());
+}
+
+} // namespace
+} // namespace pelamira::test
+
+namespace pelamira::test {
+namespace {
+
+class SeenAtAGlanceTest : public WindowTest { };
+
+TEST_F(SeenAtAGlanceTest, DefaultNamesShowTheirEndBesideTheBadgeAndTheCurrentCellShowsOnABlackPhoto)
+{
+    const std::string folder = temp.file("dark");
+    makeDir(folder);
+    writeSolidJpeg(folder + "/A.JPG", 64, 48, Rgb { 2, 2, 2 });
+    writeSolidJpeg(folder + "/B.JPG", 64, 48, Rgb { 2, 2, 2 });
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
+    TForm1& w = start();
+    waitForThumbnails();
+    const auto edits = w.categoryEdits();
+    for (int n = 1; n <= 6; ++n) {
+        QLineEdit* edit = edits[static_cast<std::size_t>(n - 1)];
+        QLabel* badge = w.countLabel(n);
+        ASSERT_TRUE(badge->isVisible());
+        const int textRight = edit->contentsRect().left() + 2 + QFontMetrics(edit->font()).horizontalAdvance(edit->text());
+        EXPECT_LE(textRight, badge->geometry().left()) << n;
+    }
+    // The current cell over a black photo: its frame is seen.
+    const QImage grid = w.DrawGrid1->grab().toImage();
+    const QRect cell = w.DrawGrid1->cellRect(0, 0);
+    const QColor rim = grid.pixelColor(cell.center().x(), cell.top() + 6);
+    EXPECT_GT(rim.lightness(), 150);
+    const QColor other = grid.pixelColor(w.DrawGrid1->cellRect(1, 0).center().x(), cell.top() + 6);
+    EXPECT_LT(other.lightness(), 40);
 }
 
 } // namespace
