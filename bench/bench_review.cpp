@@ -55,15 +55,24 @@ bool makeSortedFolder(const std::string& scratch, const std::string& folder, int
     return true;
 }
 
-void measureFilter(const std::string& scratch)
+// The window on such a folder, its first page shown.
+std::unique_ptr<TForm1> openSortedFolder(Dialogs& dialogs, const std::string& scratch)
 {
     const std::string folder = scratch + "/photos";
     if (!makeSortedFolder(scratch, folder, kPhotos))
-        return;
-    SilentDialogs dialogs;
+        return nullptr;
     auto form = makeWindow(dialogs, scratch, folder, 5, 4, 800, 470);
     form->FormActivate();
     waitPageShown(*form);
+    return form;
+}
+
+void measureFilter(const std::string& scratch)
+{
+    SilentDialogs dialogs;
+    auto form = openSortedFolder(dialogs, scratch);
+    if (!form)
+        return;
     std::vector<double> on;
     std::vector<double> off;
     std::size_t shown = 0;
@@ -90,13 +99,10 @@ void measureFilter(const std::string& scratch)
 
 void measureUndo(const std::string& scratch)
 {
-    const std::string folder = scratch + "/photos";
-    if (!makeSortedFolder(scratch, folder, kPhotos))
-        return;
     SilentDialogs dialogs;
-    auto form = makeWindow(dialogs, scratch, folder, 5, 4, 800, 470);
-    form->FormActivate();
-    waitPageShown(*form);
+    auto form = openSortedFolder(dialogs, scratch);
+    if (!form)
+        return;
     std::vector<long long> range;
     for (long long i = 0; i < 1000; ++i)
         range.push_back(i * 37 % kPhotos);

@@ -226,6 +226,9 @@ private:
     void showFilter();
     void placeFilterButton();
     void showReplayed(const SortingSession::Replayed& replayed);
+    // Makes the photo at the place of the shown list the current cell: on the page shown when it is
+    // there (unless `newPage`), else on the whole page that holds it.
+    void showPosition(long long position, bool newPage);
     // Makes the photo the current cell, lifting a filter that hides it.
     void bringPhotoBack(long long photo);
     void drawEmptyGridHint(DrawGrid& grid, QPainter& canvas);

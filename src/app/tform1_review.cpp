@@ -113,17 +113,29 @@ void TForm1::setFilter(const PhotoFilter& filter)
     // The photo the user was on stays current when the filter shows it; otherwise the first photo
     // that follows it.
     const long long position = session_->isPhoto(current) ? session_->positionFrom(current) : 0;
-    const Page page = gridPage();
-    const long long per = std::max(1, page.perPage());
     const long long last = std::max<long long>(0, static_cast<long long>(session_->shownCount()) - 1);
-    const long long at = std::min(position, last);
-    const auto start = static_cast<std::int32_t>(at / per * per);
-    DrawGrid1->setCurrentCell(static_cast<int>((at - start) % page.colCount()),
-        static_cast<int>((at - start) / page.colCount()));
-    PageStart = start;
-    writePageLabel();
-    ClearThumbnails();
-    DrawGrid1->repaintNow();
+    showPosition(std::min(position, last), true);
+}
+
+void TForm1::showPosition(long long position, bool newPage)
+{
+    const Page page = gridPage();
+    int col = 0;
+    int row = 0;
+    if (!newPage && page.cellOf(position, col, row)) {
+        DrawGrid1->setCurrentCell(col, row);
+        DrawGrid1->update();
+    } else {
+        // The whole page that holds it, as a filtered list is paged.
+        const long long per = std::max(1, page.perPage());
+        const auto start = static_cast<std::int32_t>(position / per * per);
+        Page(start, page.colCount(), page.rowCount()).cellOf(position, col, row);
+        DrawGrid1->setCurrentCell(col, row);
+        PageStart = start;
+        writePageLabel();
+        ClearThumbnails();
+        DrawGrid1->repaintNow();
+    }
     // Looking at other photos changes none: the boxes only show the current one.
     showBoxes();
     if (photoViewOpen())
@@ -141,36 +153,15 @@ void TForm1::bringPhotoBack(long long photo)
 {
     if (!session_->isPhoto(photo))
         return;
-    if (session_->positionOf(photo) < 0) {
+    const bool hidden = session_->positionOf(photo) < 0;
+    if (hidden) {
         // Not among the photos shown: shown again when the filter lets it through now, else the
         // filter goes.
         const PhotoFilter filter = session_->filter();
         session_->setFilter(filter.matches(session_->ticks(photo)) ? filter : PhotoFilter {});
         showFilter();
-        writePageLabel();
-        ClearThumbnails();
     }
-    const long long position = session_->positionOf(photo);
-    const Page page = gridPage();
-    int col = 0;
-    int row = 0;
-    if (page.cellOf(position, col, row)) {
-        DrawGrid1->setCurrentCell(col, row);
-        showBoxes();
-        DrawGrid1->update();
-    } else {
-        const long long per = std::max(1, page.perPage());
-        const auto start = static_cast<std::int32_t>(position / per * per);
-        Page(start, page.colCount(), page.rowCount()).cellOf(position, col, row);
-        DrawGrid1->setCurrentCell(col, row);
-        PageStart = start;
-        writePageLabel();
-        ClearThumbnails();
-        DrawGrid1->repaintNow();
-        showBoxes();
-    }
-    if (photoViewOpen())
-        refreshPhotoView();
+    showPosition(session_->positionOf(photo), hidden);
 }
 
 void TForm1::undoChange()
