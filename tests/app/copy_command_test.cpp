@@ -14,6 +14,8 @@
 namespace pelamira::test {
 namespace {
 
+using namespace std::string_literals;
+
 class CopyCommandTest : public WindowTest {
 protected:
     std::string outputBase() { return temp.file("home/照片分類"); }
@@ -123,6 +125,35 @@ TEST_F(CopyCommandTest, NothingToCopyAndANameLeavingTheOutputFolderCreateNothing
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_NE(dialogs.messages[1].find("a/../../b"), std::string::npos);
     EXPECT_FALSE(pathExists(outputBase()));
+    EXPECT_TRUE(dialogs.openedFolders.empty());
+}
+
+// A shared photo folder's SELECT.TXT names category 3 with NUL bytes that would hide its ".."
+// from the check and lead the copy into the home folder; a control character typed into a name
+// box is refused the same way.
+TEST_F(CopyCommandTest, NamesWithControlCharactersAreRefusedFromTheSelectionFileAndTyped)
+{
+    const std::string folder = makePhotoFolder("Shared", 2, 16, 16);
+    writeBytes(folder + "/SELECT.TXT",
+        "SELECT_01_NAME=a\r\nSELECT_02_NAME=b\r\nSELECT_03_NAME=..\0x/..\0x/ESCAPED\r\n"
+        "SELECT_04_NAME=d\r\nSELECT_05_NAME=e\r\nSELECT_06_NAME=f\r\n0000=1110000000\r\n"s);
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
+    TForm1& w = start();
+    clickButton(w.BitBtn4);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("分類 3 的名稱 \"..\\x00x/..\\x00x/ESCAPED\" 含有控制字元"),
+        std::string::npos)
+        << dialogs.messages[0];
+
+    w.Edit3->setText(QString::fromUtf8("貓"));
+    w.Edit5->setText(QString::fromUtf8("tab\there"));
+    clickButton(w.BitBtn4);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_NE(dialogs.messages[1].find("分類 5 的名稱 \"tab\\x09here\""), std::string::npos)
+        << dialogs.messages[1];
+
+    EXPECT_FALSE(pathExists(outputBase()));
+    EXPECT_FALSE(pathExists(temp.file("home/ESCAPED")));
     EXPECT_TRUE(dialogs.openedFolders.empty());
 }
 
