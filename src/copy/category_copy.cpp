@@ -293,4 +293,9 @@ std::string completionMessage(const CopyReport& report)
     return text;
 }
 
+std::string copiesAreInMessage(const std::string& outputRoot)
+{
+    return "無法在檔案管理員中開啟輸出資料夾。複製的檔案在：\n" + outputRoot;
+}
+
 } // namespace pelamira

@@ -85,4 +85,7 @@ CopyReport runCategoryCopy(
 // leavingRootMessage instead.)
 std::string completionMessage(const CopyReport& report);
 
+// Told when no file manager could show the output folder: where the copies are.
+std::string copiesAreInMessage(const std::string& outputRoot);
+
 } // namespace pelamira

@@ -60,6 +60,23 @@ TEST_F(CopyCommandTest, TickedPhotosOfEveryPageLandInTheirCategoryFolders)
     EXPECT_EQ(files, 3u);
 }
 
+// Without a file manager to show the output folder, the user is told where the copies went.
+TEST_F(CopyCommandTest, WhenNothingCouldShowTheFolderTheMessageNamesIt)
+{
+    const std::string folder = makePhotoFolder("Trip", 2, 16, 16);
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
+    TForm1& w = start();
+    clickBox(1);
+    dialogs.showsFolders = false;
+    clickButton(w.BitBtn4);
+    ASSERT_EQ(dialogs.openedFolders.size(), 1u);
+    EXPECT_EQ(dialogs.messages,
+        (std::vector<std::string> { "檔案分類拷貝完成",
+            "無法在檔案管理員中開啟輸出資料夾。複製的檔案在：\n" + dialogs.openedFolders[0] }));
+    EXPECT_EQ(readBytes(dialogs.openedFolders[0] + "/分類名稱可修改_01/IMG_0000.JPG"),
+        readBytes(folder + "/IMG_0000.JPG"));
+}
+
 // Notes, at every paint of the progress box, how many photos have been copied by then.
 class ProgressPaints : public QObject {
 public:
