@@ -182,7 +182,7 @@ CopyReport runCategoryCopy(
     std::array<int, kCategoryCount> folderErrors {};
     // Names such as "a", "a/" and "/a" lead to one folder: a photo ticked for two of them is
     // copied there once (a second copy would only meet the first).
-    std::array<std::optional<std::size_t>, kCategoryCount> sameFolderAs {};
+    std::array<unsigned, kCategoryCount> earlierSameFolder {}; // a bit per earlier category
     std::array<struct stat, kCategoryCount> folderStats {};
     for (std::size_t n = 0; n < kCategoryCount && report.stoppedBy == 0; ++n) {
         folders[n] = report.outputRoot + kPathSeparator + request.categoryNames[n];
@@ -194,10 +194,8 @@ CopyReport runCategoryCopy(
             continue;
         for (std::size_t m = 0; m < n; ++m) {
             if (folderFds[m].get() >= 0 && folderStats[m].st_dev == folderStats[n].st_dev
-                && folderStats[m].st_ino == folderStats[n].st_ino) {
-                sameFolderAs[n] = m;
-                break;
-            }
+                && folderStats[m].st_ino == folderStats[n].st_ino)
+                earlierSameFolder[n] |= 1u << m;
         }
     }
 
@@ -226,7 +224,7 @@ CopyReport runCategoryCopy(
         for (std::size_t n = 0; n < kCategoryCount; ++n) {
             if ((mask & (1u << n)) == 0)
                 continue;
-            if (sameFolderAs[n] && (mask & (1u << *sameFolderAs[n])) != 0) {
+            if ((mask & earlierSameFolder[n]) != 0) {
                 if (progress)
                     progress(++done, total);
                 continue;

@@ -274,6 +274,14 @@ TEST_F(CategoryCopyTest, CategoryNamesArePathsBelowTheOutputFolder)
     EXPECT_EQ(report.copiesFailed, 0);
     EXPECT_EQ(progress.back(), std::make_pair(6, 6));
     EXPECT_EQ(completionMessage(report), kCopyDone);
+
+    // Three names for one folder, and a photo ticked for the last two of them only.
+    tick(0, "0001100000");
+    names = { "狗", "b", "c", "狗/", "//狗", "f" };
+    const CopyReport second = run();
+    EXPECT_EQ(second.copiesDone, 1);
+    EXPECT_EQ(second.copiesFailed, 0);
+    EXPECT_EQ(readBytes(second.outputRoot + "/狗/p000.jpg"), "photo p000.jpg");
 }
 
 TEST_F(CategoryCopyTest, APhotoFolderEndingWithASeparatorGivesANameThatBeginsWithTheMark)
