@@ -18,7 +18,7 @@ public:
         std::fprintf(stderr, "message: %s\n", text.c_str());
     }
     bool askYesNo(const std::string&) override { return false; }
-    void openInFileManager(const std::string&) override { }
+    bool openInFileManager(const std::string&) override { return true; }
 };
 
 // A main window "installed" in a fresh folder below `scratch`, set to open `folder` at

@@ -84,7 +84,8 @@ void TForm1::BitBtn4Click()
     }
 
     dialogs_.showMessage(completionMessage(report));
-    dialogs_.openInFileManager(report.outputRoot);
+    if (!dialogs_.openInFileManager(report.outputRoot))
+        dialogs_.showMessage(copiesAreInMessage(report.outputRoot));
 }
 
 } // namespace pelamira

@@ -7,11 +7,13 @@
 #include "platform/paths.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <system_error>
 
 namespace pelamira {
@@ -43,18 +45,37 @@ void reportFolder(const std::string& path, int error, CopyReport& report)
     report.failures.push_back(std::move(line));
 }
 
-// Makes the output folder (through whatever links lead to it: they are the user's) and opens it.
-FileDescriptor openOutputRoot(const std::string& path, int* error, CopyReport& report)
+bool diskFull(int error)
 {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+bool isControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// Makes a new output folder of this run's own below the folder that holds them all (made through
+// whatever links lead to it: they are the user's). *path becomes the folder made, with "_2" ...
+// when its name was taken; it stays the intended one when nothing could be made.
+FileDescriptor makeOutputRoot(std::string* path, int* error, CopyReport& report)
+{
+    const std::string parent = folderPart(*path);
     errno = 0;
-    const bool made = makePath(path);
-    // makePath reports only success; errno still holds the cause from its last failing call.
-    *error = errno;
-    FileDescriptor root(made ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
-    if (made && root.get() < 0)
+    FileDescriptor root(-1);
+    if (!makePath(withoutTrailingSeparators(parent))) {
         *error = errno;
+    } else {
+        const FileDescriptor parentFd(openFolder(parent, error));
+        std::string made;
+        if (parentFd.get() >= 0)
+            root = FileDescriptor(makeNewFolderAt(parentFd.get(), afterLastSeparator(*path), &made, error));
+        if (root.get() >= 0)
+            *path = parent + made;
+    }
     if (root.get() < 0)
-        reportFolder(path, *error, report);
+        reportFolder(*path, *error, report);
     return root;
 }
 
@@ -97,6 +118,8 @@ std::optional<int> categoryLeavingRoot(const std::array<std::string, kCategoryCo
 {
     for (int n = 0; n < kCategoryCount; ++n) {
         const std::string& name = names[static_cast<std::size_t>(n)];
+        if (std::any_of(name.begin(), name.end(), isControl))
+            return n + 1;
         std::size_t start = 0;
         for (std::size_t i = 0; i <= name.size(); ++i) {
             if (i < name.size() && !isPathSeparator(name[i]))
@@ -111,11 +134,34 @@ std::optional<int> categoryLeavingRoot(const std::array<std::string, kCategoryCo
 
 std::string leavingRootMessage(int category, const std::string& name)
 {
+    if (std::any_of(name.begin(), name.end(), isControl)) {
+        // The name as typed, with what cannot be shown (and what would end the text) made visible.
+        std::string shown;
+        for (const char c : name) {
+            if (isControl(c)) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+                shown += escaped;
+            } else {
+                shown += c;
+            }
+        }
+        return "分類 " + std::to_string(category) + " 的名稱 \"" + shown
+            + "\" 含有控制字元，不能當作資料夾名稱，已停止複製，沒有建立任何資料夾。";
+    }
     return "分類 " + std::to_string(category) + " 的名稱 \"" + name
         + "\" 含有 \"..\"，會把檔案複製到輸出資料夾以外，已停止複製，沒有建立任何資料夾。";
 }
 
 CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progress)
+{
+    return runCategoryCopy(request, progress,
+        [](const std::string& source, int folderFd, const std::string& name, std::string* reason,
+            int* error) { return copyFileAt(source, folderFd, name, reason, error); });
+}
+
+CopyReport runCategoryCopy(
+    const CopyRequest& request, const CopyProgress& progress, const FileCopier& copyOne)
 {
     CopyReport report;
     if (request.photos.empty())
@@ -127,22 +173,37 @@ CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progr
 
     report.outputRoot = outputRoot(request.homeFolder, request.sourceDir, request.now);
     int rootError = 0;
-    const FileDescriptor root = openOutputRoot(report.outputRoot, &rootError, report);
+    const FileDescriptor root = makeOutputRoot(&report.outputRoot, &rootError, report);
+    if (diskFull(rootError))
+        report.stoppedBy = rootError;
     std::array<std::string, kCategoryCount> folders;
     std::array<FileDescriptor, kCategoryCount> folderFds { FileDescriptor(-1), FileDescriptor(-1),
         FileDescriptor(-1), FileDescriptor(-1), FileDescriptor(-1), FileDescriptor(-1) };
     std::array<int, kCategoryCount> folderErrors {};
-    for (std::size_t n = 0; n < kCategoryCount; ++n) {
+    // Names such as "a", "a/" and "/a" lead to one folder: a photo ticked for two of them is
+    // copied there once (a second copy would only meet the first).
+    std::array<unsigned, kCategoryCount> earlierSameFolder {}; // a bit per earlier category
+    std::array<struct stat, kCategoryCount> folderStats {};
+    for (std::size_t n = 0; n < kCategoryCount && report.stoppedBy == 0; ++n) {
         folders[n] = report.outputRoot + kPathSeparator + request.categoryNames[n];
         folderFds[n] = openCategoryFolder(
             root, rootError, report.outputRoot, request.categoryNames[n], &folderErrors[n], report);
+        if (diskFull(folderErrors[n]))
+            report.stoppedBy = folderErrors[n];
+        if (folderFds[n].get() < 0 || ::fstat(folderFds[n].get(), &folderStats[n]) != 0)
+            continue;
+        for (std::size_t m = 0; m < n; ++m) {
+            if (folderFds[m].get() >= 0 && folderStats[m].st_dev == folderStats[n].st_dev
+                && folderStats[m].st_ino == folderStats[n].st_ino)
+                earlierSameFolder[n] |= 1u << m;
+        }
     }
 
     // The total is known before the first copy so that progress can be shown as a fraction.
     const int photoCount = static_cast<int>(request.photos.size());
     std::vector<std::uint8_t> ticked(request.photos.size(), 0);
     int total = 0;
-    if (request.selection) {
+    if (request.selection && report.stoppedBy == 0) {
         for (int i = 0; i < photoCount; ++i) {
             const auto mask = CategoryFlags::of(*request.selection, i).ticks();
             ticked[static_cast<std::size_t>(i)] = mask;
@@ -154,7 +215,7 @@ CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progr
     if (progress)
         progress(done, total);
     std::string reason;
-    for (int i = 0; i < photoCount; ++i) {
+    for (int i = 0; i < photoCount && report.stoppedBy == 0; ++i) {
         const auto mask = ticked[static_cast<std::size_t>(i)];
         if (mask == 0)
             continue;
@@ -163,10 +224,16 @@ CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progr
         for (std::size_t n = 0; n < kCategoryCount; ++n) {
             if ((mask & (1u << n)) == 0)
                 continue;
+            if ((mask & earlierSameFolder[n]) != 0) {
+                if (progress)
+                    progress(++done, total);
+                continue;
+            }
             const std::string destination = folders[n] + kPathSeparator + fileName;
             bool copied = false;
+            int error = 0;
             if (folderFds[n].get() >= 0) {
-                copied = copyFileAt(photo, folderFds[n].get(), fileName, &reason);
+                copied = copyOne(photo, folderFds[n].get(), fileName, &reason, &error);
             } else {
                 reason = std::string(kNoFolder) + "："
                     + (folderErrors[n] == ELOOP ? std::string(kFolderIsLink)
@@ -177,6 +244,11 @@ CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progr
             } else {
                 ++report.copiesFailed;
                 report.failures.push_back(destination + ": " + reason);
+                // Every later copy would fail the same way, each after filling the disk anew.
+                if (diskFull(error)) {
+                    report.stoppedBy = error;
+                    break;
+                }
             }
             if (progress)
                 progress(++done, total);
@@ -187,6 +259,17 @@ CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progr
 
 std::string completionMessage(const CopyReport& report)
 {
+    if (report.stoppedBy != 0) {
+        std::string text = "複製因儲存空間已滿而中途停止（"
+            + std::generic_category().message(report.stoppedBy) + "），其餘的照片沒有複製。\n已複製 "
+            + std::to_string(report.copiesDone) + " 個檔案，存放在 " + report.outputRoot + "。";
+        const std::size_t listed = std::min(report.failures.size(), kListedFailures);
+        for (std::size_t k = 0; k < listed; ++k)
+            text += "\n" + report.failures[k];
+        if (report.failures.size() > listed)
+            text += "\n（另有 " + std::to_string(report.failures.size() - listed) + " 項未列出）";
+        return text;
+    }
     std::string text = kCopyDone;
     const int foldersFailed = static_cast<int>(report.failedFolders.size());
     if (report.copiesFailed == 0 && foldersFailed == 0)
@@ -206,6 +289,11 @@ std::string completionMessage(const CopyReport& report)
     if (report.failures.size() > listed)
         text += "\n（另有 " + std::to_string(report.failures.size() - listed) + " 項未列出）";
     return text;
+}
+
+std::string copiesAreInMessage(const std::string& outputRoot)
+{
+    return "無法在檔案管理員中開啟輸出資料夾。複製的檔案在：\n" + outputRoot;
 }
 
 } // namespace pelamira

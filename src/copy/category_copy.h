@@ -31,10 +31,14 @@ struct CopyRequest {
 };
 
 struct CopyReport {
-    std::string outputRoot; // empty when nothing was created
+    // The output folder made for this run (its time-stamped name, with "_2", "_3" ... when that
+    // was taken); the intended one when it could not be made; empty when nothing was created.
+    std::string outputRoot;
     int refusedCategory = 0; // 1 ... 6 when a name leaves the output folder; then nothing ran
-    int copiesDone = 0;
+    int copiesDone = 0; // files written
     int copiesFailed = 0;
+    // ENOSPC or EDQUOT when the disk was full: the run stopped there, the rest was not tried.
+    int stoppedBy = 0;
     std::vector<std::string> failedFolders; // each folder that could not be made, once
     // One line per failed folder, then per failed copy, in the order they happened:
     // the folder or the destination file + ": " + the reason.
@@ -46,26 +50,42 @@ struct CopyReport {
 std::string outputRoot(const std::string& homeFolder, const std::string& sourceDir, const LocalDateTime& now);
 
 // The first category (1 ... 6) whose name holds a ".." component and so would lead out of the
-// output folder; nullopt when every name stays inside.
+// output folder, or a control character (below 0x20, or 0x7F): a NUL would end the name for the
+// system, and "..\0x" passes as a name yet leads out, while the rest make names that no file
+// manager shows as typed. nullopt when every name can be used.
 std::optional<int> categoryLeavingRoot(const std::array<std::string, kCategoryCount>& names);
 
-// The message that refuses the copy because of category `category`'s name.
+// The message that refuses the copy because of category `category`'s name: its ".." or its
+// control characters (shown as \xNN).
 std::string leavingRootMessage(int category, const std::string& name);
 
 // Called with (0, total) before the first copy and after every copy, failed ones included, so the
 // window can show progress and keep painting.
 using CopyProgress = std::function<void(int done, int total)>;
 
-// Creates the output folder and the six category folders and copies every ticked photo of the
-// whole list into the folder of each category it is ticked for. Failures of folders and copies do
-// not stop the run; they are counted and kept in the report. Creates nothing when the list is
-// empty (the caller shows kNothingToCopy) or when a category name leaves the output folder (see
-// refusedCategory).
+// Copies one photo to the new file `name` in the open folder `folderFd` (copyFileAt of
+// platform/file_copy.h; tests put a failing disk in its place).
+using FileCopier = std::function<bool(
+    const std::string& source, int folderFd, const std::string& name, std::string* reason, int* error)>;
+
+// Creates a new output folder (never one that exists: see CopyReport::outputRoot) and the six
+// category folders, and copies every ticked photo of the whole list into the folder of each
+// category it is ticked for, never over an existing file and keeping each photo's modification
+// time. Failures of folders and copies do not stop the run; they are counted and kept in the
+// report. A full disk stops it at once (stoppedBy). A photo ticked for two categories whose names
+// lead to the same folder is copied there once. Creates nothing when the list is empty (the caller
+// shows kNothingToCopy) or when a category name cannot be used (see refusedCategory).
 CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progress);
+CopyReport runCategoryCopy(
+    const CopyRequest& request, const CopyProgress& progress, const FileCopier& copyOne);
 
 // kCopyDone alone when everything went well; otherwise followed by the counts of failed copies
-// and folders and the first few failures, one per line. (A refused run is told with
+// and folders and the first few failures, one per line. A run stopped by a full disk is told as
+// stopped instead: why, how many files were copied and where. (A refused run is told with
 // leavingRootMessage instead.)
 std::string completionMessage(const CopyReport& report);
+
+// Told when no file manager could show the output folder: where the copies are.
+std::string copiesAreInMessage(const std::string& outputRoot);
 
 } // namespace pelamira

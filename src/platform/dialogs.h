@@ -16,8 +16,8 @@ public:
     virtual void showMessage(const std::string& text) = 0;
     // Modal box with the question and the buttons Yes and No, titled "pelamira"; true for Yes.
     virtual bool askYesNo(const std::string& question) = 0;
-    // Opens the folder in the file manager; the outcome is not looked at.
-    virtual void openInFileManager(const std::string& folder) = 0;
+    // Shows the folder in the desktop's file manager; true when something showed it.
+    virtual bool openInFileManager(const std::string& folder) = 0;
 };
 
 } // namespace pelamira

@@ -1,6 +1,7 @@
 #include "platform/file_copy.h"
 
 #include "platform/file_descriptor.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -19,16 +20,18 @@ namespace {
 const char kCannotOpenSource[] = "無法開啟來源檔";
 const char kSourceNotAFile[] = "來源不是一般檔案";
 const char kCannotCreateDestination[] = "無法建立目的檔";
-const char kDestinationNotAFile[] = "目的位置不是一般檔案";
-const char kSameFile[] = "目的檔就是來源檔本身";
+const char kDestinationExists[] = "目的位置已有同名的檔案或資料夾，不會覆寫";
 const char kDestinationIsLink[] = "目的檔是符號連結，不會寫入";
 const char kCopyStopped[] = "複製中途失敗";
 
-bool fail(std::string* reason, const char* what, int error)
+// The system's text is left out where `what` already says all of it (an existing destination).
+bool fail(std::string* reason, int* errorOut, const char* what, int error)
 {
+    if (errorOut)
+        *errorOut = error;
     if (reason) {
         *reason = what;
-        if (error != 0)
+        if (error != 0 && error != EEXIST)
             *reason += "：" + std::generic_category().message(error);
     }
     return false;
@@ -105,42 +108,45 @@ Step copyWithReadWrite(int in, int out, int* error)
 
 } // namespace
 
-bool copyFile(const std::string& source, const std::string& destination, std::string* reason)
+bool copyFile(const std::string& source, const std::string& destination, std::string* reason, int* error)
 {
-    return copyFileAt(source, AT_FDCWD, destination, reason);
+    return copyFileAt(source, AT_FDCWD, destination, reason, error);
 }
 
-bool copyFileAt(const std::string& source, int folderFd, const std::string& name, std::string* reason)
+bool copyFileAt(
+    const std::string& source, int folderFd, const std::string& name, std::string* reason, int* errorOut)
 {
-    // O_NONBLOCK keeps a FIFO in either place from hanging the open; regular files ignore it.
+    if (!isSystemPath(source))
+        return fail(reason, errorOut, kCannotOpenSource, EINVAL);
+    if (!isSystemPath(name))
+        return fail(reason, errorOut, kCannotCreateDestination, EINVAL);
+    // O_NONBLOCK keeps a FIFO at the source from hanging the open; regular files ignore it.
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0)
-        return fail(reason, kCannotOpenSource, errno);
+        return fail(reason, errorOut, kCannotOpenSource, errno);
     struct stat sourceStat { };
     if (::fstat(in.get(), &sourceStat) != 0)
-        return fail(reason, kCannotOpenSource, errno);
+        return fail(reason, errorOut, kCannotOpenSource, errno);
     if (!S_ISREG(sourceStat.st_mode))
-        return fail(reason, kSourceNotAFile, S_ISDIR(sourceStat.st_mode) ? EISDIR : 0);
+        return fail(reason, errorOut, kSourceNotAFile, S_ISDIR(sourceStat.st_mode) ? EISDIR : 0);
 
-    // A link at the destination would carry the copy to wherever it points.
-    struct stat destinationStat { };
-    if (::fstatat(folderFd, name.c_str(), &destinationStat, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISLNK(destinationStat.st_mode))
-        return fail(reason, kDestinationIsLink, 0);
-    // Emptying the destination would empty the source as well.
-    if (::fstatat(folderFd, name.c_str(), &destinationStat, 0) == 0
-        && destinationStat.st_dev == sourceStat.st_dev && destinationStat.st_ino == sourceStat.st_ino)
-        return fail(reason, kSameFile, 0);
-
-    // O_NOFOLLOW also catches a link planted between the look above and this open.
-    FileDescriptor out(::openat(
-        folderFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666));
-    if (out.get() < 0)
-        return errno == ELOOP ? fail(reason, kDestinationIsLink, 0)
-                              : fail(reason, kCannotCreateDestination, errno);
-    if (::fstat(out.get(), &destinationStat) != 0 || !S_ISREG(destinationStat.st_mode))
-        // Not a file this call made or emptied: leave it where it is.
-        return fail(reason, kDestinationNotAFile, 0);
+    // O_EXCL fails for any name that exists, a link included (which it never follows): what was
+    // there, planted or an earlier copy, stays untouched, and the source itself cannot be emptied
+    // through a hard link to it.
+    FileDescriptor out(
+        ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (out.get() < 0) {
+        const int cause = errno;
+        struct stat there { };
+        if ((cause == EEXIST || cause == ELOOP)
+            && ::fstatat(folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode))
+            return fail(reason, errorOut, kDestinationIsLink, EEXIST);
+        if (cause == EEXIST)
+            return fail(reason, errorOut, kDestinationExists, EEXIST);
+        return fail(reason, errorOut, kCannotCreateDestination, cause);
+    }
+    struct stat made { };
+    const bool madeKnown = ::fstat(out.get(), &made) == 0;
 
     // A photo is read once from start to end: a larger read-ahead helps when it is not cached.
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -154,8 +160,9 @@ bool copyFileAt(const std::string& source, int folderFd, const std::string& name
     if (step == Step::Refused)
         step = copyWithReadWrite(in.get(), out.get(), &error);
 
-    // The copy is new even where a file system shares the source's blocks instead of writing.
-    const timespec times[2] = { { 0, UTIME_OMIT }, { 0, UTIME_NOW } };
+    // The copy is the photo as it was taken: a file manager sorting by date shows it where the
+    // photo stands.
+    const timespec times[2] = { { 0, UTIME_OMIT }, sourceStat.st_mtim };
     if (step == Step::Done && ::futimens(out.get(), times) != 0) {
         error = errno;
         step = Step::Failed;
@@ -165,8 +172,12 @@ bool copyFileAt(const std::string& source, int folderFd, const std::string& name
         step = Step::Failed;
     }
     if (step != Step::Done) {
-        ::unlinkat(folderFd, name.c_str(), 0);
-        return fail(reason, kCopyStopped, error);
+        // Only the file this call made goes: one that took its place meanwhile is someone else's.
+        struct stat now { };
+        if (madeKnown && ::fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0
+            && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+            ::unlinkat(folderFd, name.c_str(), 0);
+        return fail(reason, errorOut, kCopyStopped, error);
     }
     return true;
 }

@@ -4,22 +4,24 @@
 
 namespace pelamira {
 
-// Copies the bytes of the source file to the destination path.
+// Copies the bytes of the source file to a new file at the destination path.
 //
-// The destination is created, or emptied when it exists, with ordinary permissions (0666 less the
-// umask; the source's mode is not carried over), and it keeps the time of copying as its
-// modification time. Missing folders are not created. It is written in place rather than through
-// a temporary file, because the copy is meant to replace an earlier copy of the same name.
+// The destination is always a new file: it is created exclusively, so an existing file, folder or
+// symbolic link there (even one that points nowhere) is left as it is and the copy is refused;
+// nothing is ever written over or through anything that was there. It gets ordinary permissions
+// (0666 less the umask; the source's mode is not carried over) and the source's modification
+// time. Missing folders are not created. A path holding a NUL byte is refused (EINVAL).
 //
 // Returns false and sets *reason (when given) to a short text for the user, ending with the
-// system's error text, when the source cannot be opened, the destination cannot be created, or
-// reading or writing stops part-way; a destination that was created or emptied is then removed,
-// so that no partial copy is left. A destination that is the source itself (for example a hard
-// link to it) is refused without touching either, and so is a destination that is a symbolic link:
-// nothing is written through a link (a source that is a link is read through it).
-bool copyFile(const std::string& source, const std::string& destination, std::string* reason);
+// system's error text where there is one, and *error (when given) to the error number (EEXIST for
+// an existing destination, ENOSPC or EDQUOT for a full disk), when the source cannot be opened, the
+// destination cannot be created, or reading or writing stops part-way; the file this call created
+// is then removed, so that no partial copy is left.
+bool copyFile(
+    const std::string& source, const std::string& destination, std::string* reason, int* error = nullptr);
 
-// The same copy to the file `name` inside the open folder `folderFd`.
-bool copyFileAt(const std::string& source, int folderFd, const std::string& name, std::string* reason);
+// The same copy to the new file `name` inside the open folder `folderFd`.
+bool copyFileAt(const std::string& source, int folderFd, const std::string& name, std::string* reason,
+    int* error = nullptr);
 
 } // namespace pelamira

@@ -41,22 +41,27 @@ bool writeAll(int fd, const char* data, std::size_t size)
 
 } // namespace
 
+bool isSystemPath(std::string_view path)
+{
+    return path.find('\0') == std::string_view::npos;
+}
+
 bool isDirectory(const std::string& path)
 {
     struct stat st { };
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && isSystemPath(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isFile(const std::string& path)
 {
     struct stat st { };
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !path.empty() && isSystemPath(path) && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool pathExists(const std::string& path)
 {
     struct stat st { };
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+    return !path.empty() && isSystemPath(path) && ::lstat(path.c_str(), &st) == 0;
 }
 
 bool canWriteFolder(const std::string& path)
@@ -66,7 +71,7 @@ bool canWriteFolder(const std::string& path)
 
 std::string readWholeFile(const std::string& path)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(isSystemPath(path) ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1);
     struct stat st { };
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))
         throw AppError(formatMessage("Unable to open file \"%s\"", path));
@@ -89,6 +94,8 @@ std::string readWholeFile(const std::string& path)
 
 void writeFileAtomic(const std::string& path, const std::string& bytes)
 {
+    if (!isSystemPath(path))
+        throw AppError(formatMessage(kCannotCreate, path));
     mode_t mode = 0666 & ~currentUmask();
     struct stat st { };
     if (::stat(path.c_str(), &st) == 0) {
@@ -127,7 +134,7 @@ bool FileStamp::modifiedAfter(const FileStamp& other) const
 std::optional<FileStamp> fileStamp(const std::string& path)
 {
     struct stat st { };
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (path.empty() || !isSystemPath(path) || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return std::nullopt;
     return FileStamp { static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
         static_cast<std::int64_t>(st.st_mtim.tv_nsec) };
@@ -135,11 +142,20 @@ std::optional<FileStamp> fileStamp(const std::string& path)
 
 bool removeFile(const std::string& path)
 {
+    if (!isSystemPath(path)) {
+        errno = EINVAL;
+        return false;
+    }
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 int openFolderBelow(int rootFd, std::string_view relative, std::string* failedAt, int* error)
 {
+    if (!isSystemPath(relative)) {
+        *failedAt = std::string(relative);
+        *error = EINVAL;
+        return -1;
+    }
     FileDescriptor current(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
     if (current.get() < 0) {
         *failedAt = std::string();
@@ -181,8 +197,10 @@ int openFolderBelow(int rootFd, std::string_view relative, std::string* failedAt
 
 bool makePath(const std::string& path)
 {
-    if (path.empty())
+    if (path.empty() || !isSystemPath(path)) {
+        errno = path.empty() ? ENOENT : EINVAL;
         return false;
+    }
     if (isDirectory(path))
         return true;
     std::string current;
@@ -200,6 +218,49 @@ bool makePath(const std::string& path)
         pos = next + 1;
     }
     return isDirectory(path);
+}
+
+int openFolder(const std::string& path, int* error)
+{
+    if (!isSystemPath(path)) {
+        *error = EINVAL;
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        *error = errno;
+    return fd;
+}
+
+int makeNewFolderAt(int parentFd, const std::string& name, std::string* madeName, int* error)
+{
+    if (!isSystemPath(name) || name.empty() || name.find(kPathSeparator) != std::string::npos) {
+        *error = EINVAL;
+        return -1;
+    }
+    // Far more than any number of copies in one second; a bound only so that a folder that
+    // answers "exists" to every name cannot hold the caller for ever.
+    constexpr int kMostTries = 10000;
+    for (int k = 1; k <= kMostTries; ++k) {
+        std::string candidate = k == 1 ? name : name + "_" + std::to_string(k);
+        if (::mkdirat(parentFd, candidate.c_str(), 0777) != 0) {
+            if (errno == EEXIST)
+                continue;
+            *error = errno;
+            return -1;
+        }
+        // Not following a link: the name was made here a moment ago, and anything else in its
+        // place now was put there by someone else.
+        const int fd = ::openat(parentFd, candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            *error = errno;
+            return -1;
+        }
+        *madeName = std::move(candidate);
+        return fd;
+    }
+    *error = EEXIST;
+    return -1;
 }
 
 } // namespace pelamira

@@ -7,6 +7,12 @@
 
 namespace pelamira {
 
+// True when the path can be handed to a system call as it stands. A NUL byte inside would end the
+// path there for the system, which would then act on another, shorter path ("x/..\0/y" on "x/..").
+// Every function here and in file_copy.h refuses such a path: as not there, as failed, or with
+// EINVAL where an error number is given.
+bool isSystemPath(std::string_view path);
+
 // True when the path names an existing folder (following links). An empty path never does.
 bool isDirectory(const std::string& path);
 
@@ -29,8 +35,19 @@ std::string readWholeFile(const std::string& path);
 // storage refuses bytes.
 void writeFileAtomic(const std::string& path, const std::string& bytes);
 
-// Creates the folder and every missing parent. True when the folder exists afterwards.
+// Creates the folder and every missing parent. True when the folder exists afterwards; else errno
+// holds the cause.
 bool makePath(const std::string& path);
+
+// Opens the existing folder at the path (following links: the path is the user's); -1 with *error
+// set when it cannot be opened.
+int openFolder(const std::string& path, int* error);
+
+// Makes a new folder in the open folder `parentFd` and opens it: `name`, or, when something of that
+// name exists (a link included), "<name>_2", "<name>_3" and so on. Each name is tried with mkdir,
+// which fails for an existing name, so the folder is always one this call made and two callers never
+// share one. Returns the descriptor and sets *madeName, or -1 with *error set.
+int makeNewFolderAt(int parentFd, const std::string& name, std::string* madeName, int* error);
 
 // Size and modification time of a file, to tell whether it is still the one seen before.
 struct FileStamp {

@@ -228,6 +228,10 @@ std::string IniFile::readString(
         if (entry.comment || !namesMatch(key, entry.name))
             continue;
         const std::string& value = entry.value;
+        // Cut at the NUL by every system call, such a value would name another path than the
+        // one written ("/photos\0/x" would open "/photos"): it is no value at all.
+        if (value.find('\0') != std::string::npos)
+            return defaultValue;
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
             && value.back() == value.front())
             return value.substr(1, value.size() - 2);

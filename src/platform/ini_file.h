@@ -15,6 +15,7 @@ public:
 
     const std::string& fileName() const { return fileName_; }
 
+    // A value holding a NUL byte reads as missing: the default is returned.
     std::string readString(
         const std::string& section, const std::string& key, const std::string& defaultValue) const;
     std::int32_t readInteger(

@@ -14,6 +14,8 @@
 namespace pelamira::test {
 namespace {
 
+using namespace std::string_literals;
+
 class CopyCommandTest : public WindowTest {
 protected:
     std::string outputBase() { return temp.file("home/照片分類"); }
@@ -56,6 +58,23 @@ TEST_F(CopyCommandTest, TickedPhotosOfEveryPageLandInTheirCategoryFolders)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 3u);
+}
+
+// Without a file manager to show the output folder, the user is told where the copies went.
+TEST_F(CopyCommandTest, WhenNothingCouldShowTheFolderTheMessageNamesIt)
+{
+    const std::string folder = makePhotoFolder("Trip", 2, 16, 16);
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
+    TForm1& w = start();
+    clickBox(1);
+    dialogs.showsFolders = false;
+    clickButton(w.BitBtn4);
+    ASSERT_EQ(dialogs.openedFolders.size(), 1u);
+    EXPECT_EQ(dialogs.messages,
+        (std::vector<std::string> { "檔案分類拷貝完成",
+            "無法在檔案管理員中開啟輸出資料夾。複製的檔案在：\n" + dialogs.openedFolders[0] }));
+    EXPECT_EQ(readBytes(dialogs.openedFolders[0] + "/分類名稱可修改_01/IMG_0000.JPG"),
+        readBytes(folder + "/IMG_0000.JPG"));
 }
 
 // Notes, at every paint of the progress box, how many photos have been copied by then.
@@ -123,6 +142,35 @@ TEST_F(CopyCommandTest, NothingToCopyAndANameLeavingTheOutputFolderCreateNothing
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_NE(dialogs.messages[1].find("a/../../b"), std::string::npos);
     EXPECT_FALSE(pathExists(outputBase()));
+    EXPECT_TRUE(dialogs.openedFolders.empty());
+}
+
+// A shared photo folder's SELECT.TXT names category 3 with NUL bytes that would hide its ".."
+// from the check and lead the copy into the home folder; a control character typed into a name
+// box is refused the same way.
+TEST_F(CopyCommandTest, NamesWithControlCharactersAreRefusedFromTheSelectionFileAndTyped)
+{
+    const std::string folder = makePhotoFolder("Shared", 2, 16, 16);
+    writeBytes(folder + "/SELECT.TXT",
+        "SELECT_01_NAME=a\r\nSELECT_02_NAME=b\r\nSELECT_03_NAME=..\0x/..\0x/ESCAPED\r\n"
+        "SELECT_04_NAME=d\r\nSELECT_05_NAME=e\r\nSELECT_06_NAME=f\r\n0000=1110000000\r\n"s);
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
+    TForm1& w = start();
+    clickButton(w.BitBtn4);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("分類 3 的名稱 \"..\\x00x/..\\x00x/ESCAPED\" 含有控制字元"),
+        std::string::npos)
+        << dialogs.messages[0];
+
+    w.Edit3->setText(QString::fromUtf8("貓"));
+    w.Edit5->setText(QString::fromUtf8("tab\there"));
+    clickButton(w.BitBtn4);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_NE(dialogs.messages[1].find("分類 5 的名稱 \"tab\\x09here\""), std::string::npos)
+        << dialogs.messages[1];
+
+    EXPECT_FALSE(pathExists(outputBase()));
+    EXPECT_FALSE(pathExists(temp.file("home/ESCAPED")));
     EXPECT_TRUE(dialogs.openedFolders.empty());
 }
 

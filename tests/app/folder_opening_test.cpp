@@ -87,6 +87,22 @@ TEST_F(FolderOpeningTest, AMissingRememberedFolderOpensNothing)
     EXPECT_FALSE(isFile(temp.file("gone/SELECT.TXT")));
 }
 
+// Cut at the NUL, the remembered folder would be "<folder>", a folder that exists: it would open
+// under a name that is not its own and be saved back with it.
+TEST_F(FolderOpeningTest, ARememberedFolderHoldingANulIsTakenAsMissing)
+{
+    const std::string folder = makePhotoFolder("real", 3);
+    writeSettings({ "[PARAMETER]" });
+    const std::string defaultFolder = start().SourceDir;
+    closeWindow();
+
+    remember(folder + std::string(1, '\0') + "/elsewhere");
+    TForm1& w = start();
+    EXPECT_EQ(w.SourceDir, defaultFolder);
+    EXPECT_EQ(w.SourceDir.find('\0'), std::string::npos);
+    EXPECT_TRUE(w.PhotoList.empty());
+}
+
 TEST_F(FolderOpeningTest, ASecondActivationRereadsNothing)
 {
     const std::string folder = makePhotoFolder("once", 3);

@@ -1,14 +1,17 @@
 #include "copy/category_copy.h"
 
 #include "photos/select_list.h"
+#include "platform/file_copy.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
+#include "support/tree_walk.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +27,7 @@ using test::TempDir;
 using test::writeBytes;
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 const LocalDateTime kMoment { 2024, 3, 5, 14, 7, 9 };
 const std::array<std::string, kCategoryCount> kNames { "風景", "人物", "食物", "建築", "動物", "其他" };
@@ -99,10 +103,17 @@ protected:
         return r;
     }
 
-    CopyReport run(const CopyRequest& r)
+    CopyReport run(const CopyRequest& r, const FileCopier& copyOne = copyFileAt)
     {
         progress.clear();
-        return runCategoryCopy(r, [this](int done, int total) { progress.emplace_back(done, total); });
+        return runCategoryCopy(
+            r,
+            [this](int done, int total) {
+                progress.emplace_back(done, total);
+                if (duringCopy)
+                    duringCopy(done);
+            },
+            copyOne);
     }
     CopyReport run() { return run(request()); }
 
@@ -117,6 +128,7 @@ protected:
     SelectList selection;
     std::array<std::string, kCategoryCount> names = kNames;
     std::vector<std::pair<int, int>> progress;
+    std::function<void(int done)> duringCopy; // runs at each progress step
 };
 
 TEST(OutputRootTest, JoinsHomeFolderNameCategoryMarkAndTimeStamp)
@@ -152,9 +164,29 @@ TEST(CategoryLeavingRootTest, FindsTheFirstNameWithADotDotComponent)
         { { "a", "b", "c", "x/../y", "e", "f" }, 4 },
         { { "a", "b", "c", "d", "/..", "f" }, 5 },
         { { "a", "b", "c", "d", "e", "../../etc" }, 6 },
+        // A control character refuses the name as ".." does; a NUL would end it for the system.
+        { { "a", "..\0x/..\0x/ESCAPED"s, "c", "d", "e", "f" }, 2 },
+        { { "a", "b", "x\0"s, "d", "e", "f" }, 3 },
+        { { "a", "b", "c", "d", "tab\there", "f" }, 5 },
+        { { "\n", "b", "c", "d", "e", "f" }, 1 },
+        { { "a", "b", "c", "\x1F", "e", "f" }, 4 },
+        { { "a", "b", "c", "d", "e", "del\x7F" }, 6 },
+        // Spaces and every byte of UTF-8 beyond ASCII are ordinary characters of a name.
+        { { " ", "a b", "\xE8\xB2\x93", "\x80", "\xFF", "~" }, std::nullopt },
     };
     for (const auto& c : cases)
         EXPECT_EQ(categoryLeavingRoot(c.names), c.category) << c.names[0] << " " << c.names[1];
+}
+
+TEST(LeavingRootMessageTest, ShowsControlCharactersAndKeepsTheDotDotText)
+{
+    EXPECT_EQ(leavingRootMessage(2, "..\0x/..\0x/ESCAPED"s),
+        "分類 2 的名稱 \"..\\x00x/..\\x00x/ESCAPED\" "
+        "含有控制字元，不能當作資料夾名稱，已停止複製，沒有建立任何資料夾。");
+    EXPECT_EQ(leavingRootMessage(6, "a\tb\x7F"),
+        "分類 6 的名稱 \"a\\x09b\\x7F\" 含有控制字元，不能當作資料夾名稱，已停止複製，沒有建立任何資料夾。");
+    EXPECT_EQ(leavingRootMessage(4, "../x"),
+        "分類 4 的名稱 \"../x\" 含有 \"..\"，會把檔案複製到輸出資料夾以外，已停止複製，沒有建立任何資料夾。");
 }
 
 TEST_F(CategoryCopyTest, AFolderWithoutTicksGetsSixEmptyCategoryFolders)
@@ -218,8 +250,8 @@ TEST_F(CategoryCopyTest, CategoryNamesArePathsBelowTheOutputFolder)
 {
     addPhotos(1);
     tick(0, "1111110000");
-    // Empty: the output folder itself. Equal names share a folder. "/" nests; a leading one
-    // only doubles the separator.
+    // Empty: the output folder itself. Equal names share a folder, where the photo is copied
+    // once. "/" nests; a leading one only doubles the separator.
     names = { "", "貓/黑貓", "相同", "相同", "/狗", "a\\b" };
     const CopyReport report = run();
 
@@ -238,8 +270,18 @@ TEST_F(CategoryCopyTest, CategoryNamesArePathsBelowTheOutputFolder)
         { root + "/a\\b/p000.jpg", "photo p000.jpg" },
     };
     EXPECT_EQ(outputTree(), expected);
-    EXPECT_EQ(report.copiesDone, 6);
+    EXPECT_EQ(report.copiesDone, 5);
     EXPECT_EQ(report.copiesFailed, 0);
+    EXPECT_EQ(progress.back(), std::make_pair(6, 6));
+    EXPECT_EQ(completionMessage(report), kCopyDone);
+
+    // Three names for one folder, and a photo ticked for the last two of them only.
+    tick(0, "0001100000");
+    names = { "狗", "b", "c", "狗/", "//狗", "f" };
+    const CopyReport second = run();
+    EXPECT_EQ(second.copiesDone, 1);
+    EXPECT_EQ(second.copiesFailed, 0);
+    EXPECT_EQ(readBytes(second.outputRoot + "/狗/p000.jpg"), "photo p000.jpg");
 }
 
 TEST_F(CategoryCopyTest, APhotoFolderEndingWithASeparatorGivesANameThatBeginsWithTheMark)
@@ -253,22 +295,36 @@ TEST_F(CategoryCopyTest, APhotoFolderEndingWithASeparatorGivesANameThatBeginsWit
     EXPECT_EQ(readBytes(report.outputRoot + "/風景/p000.jpg"), "photo p000.jpg");
 }
 
-TEST_F(CategoryCopyTest, TwoRunsInTheSameSecondShareTheFolderAndTheSecondOverwrites)
+// Two runs in one second, and names taken by someone else's folder or a link: each run makes a
+// folder of its own with the next free name, and nothing earlier is touched.
+TEST_F(CategoryCopyTest, EveryRunMakesAnOutputFolderOfItsOwn)
 {
     addPhotos(2);
     tick(0, "1");
     tick(1, "01");
+    const std::string base = home + "/照片分類/Trip(分類)_20240305140709";
     const CopyReport first = run();
     writeBytes(photos[0], "new");
     const CopyReport second = run();
+    makeDir(base + "_3");
+    writeBytes(base + "_3/theirs.txt", "theirs");
+    const std::string elsewhere = dir.file("elsewhere");
+    makeDir(elsewhere);
+    fs::create_symlink(elsewhere, base + "_4");
+    const CopyReport third = run();
 
-    EXPECT_EQ(second.outputRoot, first.outputRoot);
-    auto expected = emptyCategoryFolders("Trip(分類)_20240305140709");
-    expected["Trip(分類)_20240305140709/風景/p000.jpg"] = "new";
-    expected["Trip(分類)_20240305140709/人物/p001.jpg"] = "photo p001.jpg";
-    EXPECT_EQ(outputTree(), expected);
-    EXPECT_EQ(second.copiesDone, 2);
-    EXPECT_EQ(completionMessage(second), kCopyDone);
+    EXPECT_EQ(first.outputRoot, base);
+    EXPECT_EQ(second.outputRoot, base + "_2");
+    EXPECT_EQ(third.outputRoot, base + "_5");
+    for (const CopyReport* report : { &first, &second, &third }) {
+        EXPECT_EQ(report->copiesDone, 2);
+        EXPECT_EQ(completionMessage(*report), kCopyDone);
+    }
+    EXPECT_EQ(readBytes(base + "/風景/p000.jpg"), "photo p000.jpg");
+    EXPECT_EQ(readBytes(base + "_2/風景/p000.jpg"), "new");
+    EXPECT_EQ(readBytes(base + "_5/人物/p001.jpg"), "photo p001.jpg");
+    EXPECT_EQ(treeOf(base + "_3"), (std::map<std::string, std::string> { { "theirs.txt", "theirs" } }));
+    EXPECT_TRUE(treeOf(elsewhere).empty());
 }
 
 TEST_F(CategoryCopyTest, APhotoGoneSinceTheFolderWasOpenedIsSkippedAndNamed)
@@ -331,9 +387,9 @@ TEST_F(CategoryCopyTest, AHomeThatCannotHoldFoldersFailsEveryFolderAndEveryCopy)
     EXPECT_NE(message.find("另有 4 項"), std::string::npos) << message;
 }
 
-TEST_F(CategoryCopyTest, NothingIsWrittenThroughALinkPlantedInTheOutputFolder)
+TEST_F(CategoryCopyTest, NothingIsWrittenOverOrThroughWhatIsPlantedInTheOutputFolder)
 {
-    addPhotos(3);
+    addPhotos(4);
     // A photo that is itself a link to a photo elsewhere is copied as a photo.
     writeBytes(dir.file("elsewhere.jpg"), "photo behind a link");
     fs::remove(photos[2]);
@@ -342,38 +398,87 @@ TEST_F(CategoryCopyTest, NothingIsWrittenThroughALinkPlantedInTheOutputFolder)
     tick(0, "100100"); // 風景 and 貓/黑貓
     tick(1, "01"); // 人物
     tick(2, "001"); // 食物
-    const CopyReport first = run();
-    ASSERT_EQ(first.copiesFailed, 0);
+    tick(3, "001"); // 食物
 
-    // A second run in the same second writes into the same output folder, where links now stand
-    // in place of a category folder, of a folder on the way to one, and of a photo's copy.
+    // Between the making of the folders and the first copy, someone puts links in place of a
+    // category folder and of a folder on the way to one, a link where a copy will go and a file
+    // where another will go.
     const std::string outside = dir.file("outside");
     makeDir(outside + "/黑貓");
     writeBytes(dir.file("victim.txt"), "not a photo");
-    const std::string root = first.outputRoot;
-    fs::remove_all(root + "/風景");
-    fs::create_symlink(outside, root + "/風景");
-    fs::remove_all(root + "/貓");
-    fs::create_symlink(outside, root + "/貓");
-    fs::remove(root + "/人物/p001.jpg");
-    fs::create_symlink(dir.file("victim.txt"), root + "/人物/p001.jpg");
+    const std::string root = home + "/照片分類/Trip(分類)_20240305140709";
+    duringCopy = [&](int done) {
+        if (done != 0)
+            return;
+        fs::remove_all(root + "/風景");
+        fs::create_symlink(outside, root + "/風景");
+        fs::remove_all(root + "/貓");
+        fs::create_symlink(outside, root + "/貓");
+        fs::create_symlink(dir.file("victim.txt"), root + "/人物/p001.jpg");
+        writeBytes(root + "/食物/p003.jpg", "planted");
+    };
 
     const CopyReport report = run();
 
+    ASSERT_EQ(report.outputRoot, root);
     EXPECT_EQ(treeOf(outside), (std::map<std::string, std::string> { { "黑貓/", "" } }));
     EXPECT_EQ(readBytes(dir.file("victim.txt")), "not a photo");
+    EXPECT_EQ(readBytes(root + "/食物/p003.jpg"), "planted");
     EXPECT_EQ(readBytes(root + "/食物/p002.jpg"), "photo behind a link");
     EXPECT_EQ(report.copiesDone, 1);
-    EXPECT_EQ(report.copiesFailed, 3);
-    EXPECT_EQ(report.failedFolders, (std::vector<std::string> { root + "/風景", root + "/貓" }));
-    const std::vector<std::string> start { root + "/風景: ", root + "/貓: ", root + "/風景/p000.jpg: ",
-        root + "/貓/黑貓/p000.jpg: ", root + "/人物/p001.jpg: " };
+    EXPECT_EQ(report.copiesFailed, 4);
+    EXPECT_TRUE(report.failedFolders.empty());
+    const std::vector<std::string> start { root + "/風景/p000.jpg: ", root + "/貓/黑貓/p000.jpg: ",
+        root + "/人物/p001.jpg: 目的檔是符號連結",
+        root + "/食物/p003.jpg: 目的位置已有同名的檔案或資料夾，不會覆寫" };
     ASSERT_EQ(report.failures.size(), start.size());
-    for (std::size_t i = 0; i < start.size(); ++i) {
+    for (std::size_t i = 0; i < start.size(); ++i)
         EXPECT_EQ(report.failures[i].rfind(start[i], 0), 0u) << report.failures[i];
-        EXPECT_NE(report.failures[i].find("符號連結"), std::string::npos) << report.failures[i];
+    EXPECT_NE(completionMessage(report).find("4 次複製失敗"), std::string::npos);
+}
+
+// A disk that fills up (a copier that fails as a full disk does): the run stops at that copy, the
+// message says so instead of "completed", with the system's reason, the number of files copied and
+// where they are. Another error only fails its copy.
+TEST_F(CategoryCopyTest, AFullDiskStopsTheCopyAtOnceAndTheMessageSaysSo)
+{
+    addPhotos(5);
+    for (int i = 0; i < 5; ++i)
+        tick(i, "11");
+    for (const int error : { ENOSPC, EDQUOT, EIO }) {
+        SCOPED_TRACE(std::strerror(error));
+        const bool full = error != EIO;
+        int calls = 0;
+        const auto failingThird = [&](const std::string& source, int folderFd, const std::string& name,
+                                      std::string* reason, int* errorOut) {
+            if (++calls == 3) {
+                *reason = std::string("複製中途失敗：") + std::strerror(error);
+                *errorOut = error;
+                return false;
+            }
+            return copyFileAt(source, folderFd, name, reason, errorOut);
+        };
+        const CopyReport report = run(request(), failingThird);
+
+        EXPECT_EQ(report.stoppedBy, full ? error : 0);
+        EXPECT_EQ(calls, full ? 3 : 10);
+        EXPECT_EQ(report.copiesDone, full ? 2 : 9);
+        EXPECT_EQ(report.copiesFailed, 1);
+        const std::string message = completionMessage(report);
+        if (!full) {
+            EXPECT_EQ(message.rfind(kCopyDone, 0), 0u) << message;
+            continue;
+        }
+        EXPECT_EQ(message.find(kCopyDone), std::string::npos) << message;
+        EXPECT_EQ(
+            message.rfind("複製因儲存空間已滿而中途停止（" + std::string(std::strerror(error)) + "）", 0), 0u)
+            << message;
+        EXPECT_NE(message.find("已複製 2 個檔案，存放在 " + report.outputRoot + "。"), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("\n" + report.outputRoot + "/風景/p001.jpg: 複製中途失敗"), std::string::npos)
+            << message;
+        EXPECT_EQ(treeOf(report.outputRoot).size(), 6u + 2u);
     }
-    EXPECT_NE(completionMessage(report).find(root + "/人物/p001.jpg: "), std::string::npos);
 }
 
 TEST_F(CategoryCopyTest, ANameThatLeavesTheOutputFolderStopsTheCopyBeforeAnythingIsMade)
@@ -392,6 +497,48 @@ TEST_F(CategoryCopyTest, ANameThatLeavesTheOutputFolderStopsTheCopyBeforeAnythin
     const std::string message = leavingRootMessage(4, names[3]);
     EXPECT_NE(message.find("4"), std::string::npos);
     EXPECT_NE(message.find("\"../../../escape\""), std::string::npos) << message;
+}
+
+// The rule of the copy's fuzz target, on the cases it was written for: whatever the names and the
+// photo folder's name, nothing is made outside the output folder (only the folder that holds
+// every output folder may be new).
+TEST_F(CategoryCopyTest, NothingIsMadeOutsideTheOutputFolder)
+{
+    using Names = std::array<std::string, kCategoryCount>;
+    const struct {
+        const char* what;
+        Names names;
+        std::string sourceDir; // empty: the photo folder
+        int refused;
+    } cases[] = {
+        { "a NUL hides .. from the check", { "..\0x/..\0x/ESCAPED"s, "b", "c", "d", "e", "f" }, "", 1 },
+        { "a NUL after a plain name", { "a", "b", "c", "d", "e", "x\0/../../y"s }, "", 6 },
+        { "other control characters", { "a", "b\x01", "c", "d", "e", "f" }, "", 2 },
+        { "..", { "a", "b", "c", "..", "e", "f" }, "", 4 },
+        { "nested names, leading and doubled separators", { "貓/黑貓", "/狗", "a//b/", ".", "./c", "" }, "",
+            0 },
+        { "a photo folder named with a NUL", kNames, "/data/x\0/../../../y"s, 0 },
+        { "a photo folder ending in a NUL", kNames, "/data/trip\0"s, 0 },
+        { "a photo folder named ..", kNames, "/data/..", 0 },
+        { "a photo folder that is /", kNames, "/", 0 },
+    };
+    addPhotos(1);
+    tick(0, "111111");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(outputFolder());
+        names = c.names;
+        CopyRequest r = request();
+        if (!c.sourceDir.empty())
+            r.sourceDir = c.sourceDir;
+        const CopyReport report = run(r);
+        EXPECT_EQ(report.refusedCategory, c.refused);
+        const std::vector<std::string> allowed { home, outputFolder(), dir.file("photos"), sourceDir,
+            photos[0] };
+        EXPECT_EQ(test::entriesOutside(dir.path(), allowed, report.outputRoot), std::vector<std::string> {});
+        if (c.refused != 0)
+            EXPECT_FALSE(fs::exists(outputFolder()));
+    }
 }
 
 TEST_F(CategoryCopyTest, AnEmptyPhotoListCreatesNothing)

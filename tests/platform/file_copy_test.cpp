@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -74,21 +76,14 @@ TEST_F(FileCopyTest, CopiesEveryByteOfALargeFileAndOfAnEmptyOne)
     for (const std::size_t size : { std::size_t { 5 * 1024 * 1024 + 123 }, std::size_t { 0 } }) {
         SCOPED_TRACE(size);
         const std::string bytes = noiseBytes(size, 7);
+        const std::string copy = dir.file("copy" + std::to_string(size) + ".jpg");
         writeBytes(dir.file("photo.jpg"), bytes);
         std::string reason = "untouched";
-        ASSERT_TRUE(copyFile(dir.file("photo.jpg"), dir.file("copy.jpg"), &reason));
+        ASSERT_TRUE(copyFile(dir.file("photo.jpg"), copy, &reason));
         EXPECT_EQ(reason, "untouched");
-        EXPECT_EQ(readBytes(dir.file("copy.jpg")), bytes);
+        EXPECT_EQ(readBytes(copy), bytes);
         EXPECT_EQ(readBytes(dir.file("photo.jpg")), bytes);
     }
-}
-
-TEST_F(FileCopyTest, OverwritesAnExistingLongerDestination)
-{
-    writeBytes(dir.file("photo.jpg"), "short");
-    writeBytes(dir.file("copy.jpg"), noiseBytes(100000, 3));
-    ASSERT_TRUE(copyFile(dir.file("photo.jpg"), dir.file("copy.jpg"), nullptr));
-    EXPECT_EQ(readBytes(dir.file("copy.jpg")), "short");
 }
 
 // Sources that the kernel's copy paths do not handle alike: a file on another file system, and a
@@ -113,24 +108,22 @@ TEST_F(FileCopyTest, CopiesFromOtherFileSystemsAndFilesOfUnknownSize)
     EXPECT_EQ(readBytes(dir.file("across.jpg")), bytes);
 }
 
-TEST_F(FileCopyTest, TheCopyHasOrdinaryPermissionsAndTheTimeOfCopying)
+TEST_F(FileCopyTest, TheCopyHasOrdinaryPermissionsAndThePhotosModificationTime)
 {
     writeBytes(dir.file("photo.jpg"), "bytes");
     ASSERT_EQ(::chmod(dir.file("photo.jpg").c_str(), 0400), 0);
-    const timespec old[2] = { { 978307200, 0 }, { 978307200, 0 } }; // 2001-01-01
+    const timespec old[2] = { { 978307200, 0 }, { 978307200, 123456789 } }; // 2001-01-01
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("photo.jpg").c_str(), old, 0), 0);
 
     const mode_t savedMask = ::umask(022);
-    const std::time_t before = std::time(nullptr);
     const bool copied = copyFile(dir.file("photo.jpg"), dir.file("copy.jpg"), nullptr);
-    const std::time_t after = std::time(nullptr);
     ::umask(savedMask);
 
     ASSERT_TRUE(copied);
     const struct stat st = statOf(dir.file("copy.jpg"));
     EXPECT_EQ(st.st_mode & 07777, 0644u);
-    EXPECT_GE(st.st_mtime, before);
-    EXPECT_LE(st.st_mtime, after);
+    EXPECT_EQ(st.st_mtim.tv_sec, 978307200);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
     EXPECT_EQ(statOf(dir.file("photo.jpg")).st_mode & 07777, 0400u);
 }
 
@@ -139,7 +132,7 @@ struct RefusedCopy {
     std::function<void(const TempDir&)> prepare;
     const char* source;
     const char* destination;
-    int error; // the system's error text the reason must end with; 0 for none
+    int error; // the error number given back; its text is in the reason unless it is 0 or EEXIST
     // What is at the source and at the destination afterwards (see whatIsAt).
     const char* sourceAfter;
     const char* destinationAfter;
@@ -158,72 +151,168 @@ TEST_F(FileCopyTest, RefusesWithAReasonAndLeavesNoCopy)
                 writeBytes(d.file("a.jpg"), "A");
                 makeDir(d.file("copy.jpg"));
             },
-            "a.jpg", "copy.jpg", EISDIR, "A", "<folder>" },
+            "a.jpg", "copy.jpg", EEXIST, "A", "<folder>" },
+        { "an earlier copy, longer than this one",
+            [](const TempDir& d) {
+                writeBytes(d.file("a.jpg"), "short");
+                writeBytes(d.file("copy.jpg"), "an earlier and longer copy");
+            },
+            "a.jpg", "copy.jpg", EEXIST, "short", "an earlier and longer copy" },
         { "a destination that is the source under another name",
             [](const TempDir& d) {
                 writeBytes(d.file("a.jpg"), "AAAA");
                 ASSERT_EQ(::link(d.file("a.jpg").c_str(), d.file("copy.jpg").c_str()), 0);
             },
-            "a.jpg", "copy.jpg", 0, "AAAA", "AAAA" },
+            "a.jpg", "copy.jpg", EEXIST, "AAAA", "AAAA" },
         { "a destination that is a link to another file (read here through the link)",
             [](const TempDir& d) {
                 writeBytes(d.file("a.jpg"), "A");
                 writeBytes(d.file("victim.txt"), "V");
                 ASSERT_EQ(::symlink(d.file("victim.txt").c_str(), d.file("copy.jpg").c_str()), 0);
             },
-            "a.jpg", "copy.jpg", 0, "A", "V" },
+            "a.jpg", "copy.jpg", EEXIST, "A", "V" },
         { "a destination that is a link to nothing yet",
             [](const TempDir& d) {
                 writeBytes(d.file("a.jpg"), "A");
                 ASSERT_EQ(::symlink(d.file("planted.txt").c_str(), d.file("copy.jpg").c_str()), 0);
             },
-            "a.jpg", "copy.jpg", 0, "A", "" },
+            "a.jpg", "copy.jpg", EEXIST, "A", "" },
+        // Cut at the NUL, these would copy "a.jpg" onto "b.jpg" and "b.jpg" onto "a.jpg".
+        { "a source path holding a NUL",
+            [](const TempDir& d) {
+                writeBytes(d.file("a.jpg"), "A");
+                writeBytes(d.file("b.jpg"), "B");
+            },
+            "a.jpg\\0.x", "c.jpg", EINVAL, "A", "" },
+        { "a destination path holding a NUL",
+            [](const TempDir& d) {
+                writeBytes(d.file("a.jpg"), "A");
+                writeBytes(d.file("b.jpg"), "B");
+            },
+            "a.jpg", "b.jpg\\0.x", EINVAL, "A", "B" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir d;
         c.prepare(d);
+        // The table's texts are C strings: "\\0" in them stands for a NUL inside the path.
+        const auto withNul = [&d](const char* name) {
+            std::string path = d.file(name);
+            if (const auto at = path.find("\\0"); at != std::string::npos)
+                path.replace(at, 2, std::string(1, '\0'));
+            return path;
+        };
         std::string reason;
-        EXPECT_FALSE(copyFile(d.file(c.source), d.file(c.destination), &reason));
+        int error = -1;
+        EXPECT_FALSE(copyFile(withNul(c.source), withNul(c.destination), &reason, &error));
         EXPECT_FALSE(reason.empty());
-        if (c.error != 0) {
+        EXPECT_EQ(error, c.error);
+        if (c.error != 0 && c.error != EEXIST) {
             EXPECT_NE(reason.find(errorText(c.error)), std::string::npos) << reason;
         }
-        EXPECT_EQ(whatIsAt(d.file(c.source)), c.sourceAfter);
-        EXPECT_EQ(whatIsAt(d.file(c.destination)), c.destinationAfter);
+        // What the system would have taken for the path.
+        const auto cut
+            = [](const char* name) { return std::string(name).substr(0, std::string(name).find("\\0")); };
+        EXPECT_EQ(whatIsAt(d.file(cut(c.source))), c.sourceAfter);
+        EXPECT_EQ(whatIsAt(d.file(cut(c.destination))), c.destinationAfter);
         EXPECT_FALSE(exists(d.file("planted.txt")));
+        EXPECT_FALSE(exists(d.file("c.jpg")));
     }
 }
 
 // The storage refuses bytes part-way (a file size limit stands in for a full disk, which root
-// could otherwise write past): the copy reports it and removes what it had written, also when it
-// was replacing an earlier copy.
+// could otherwise write past): the copy reports it and removes what it had written.
 TEST_F(FileCopyTest, ACopyThatStopsPartWayLeavesNoPartialFile)
 {
     const std::string big = noiseBytes(3 * 1024 * 1024, 5);
     writeBytes(dir.file("photo.jpg"), big);
-    for (const bool earlierCopy : { false, true }) {
-        SCOPED_TRACE(earlierCopy ? "replacing an earlier copy" : "a new copy");
-        if (earlierCopy)
-            writeBytes(dir.file("copy.jpg"), "earlier");
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit { 1024 * 1024, 1024 * 1024 };
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                ::_exit(3);
-            std::string reason;
-            const bool copied = copyFile(dir.file("photo.jpg"), dir.file("copy.jpg"), &reason);
-            ::_exit(copied ? 1 : reason.find(errorText(EFBIG)) == std::string::npos ? 2 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: reason without the error, 3: no limit";
-        EXPECT_FALSE(exists(dir.file("copy.jpg")));
-        EXPECT_EQ(readBytes(dir.file("photo.jpg")), big);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { 1024 * 1024, 1024 * 1024 };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        std::string reason;
+        const bool copied = copyFile(dir.file("photo.jpg"), dir.file("copy.jpg"), &reason);
+        ::_exit(copied ? 1 : reason.find(errorText(EFBIG)) == std::string::npos ? 2 : 0);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: reason without the error, 3: no limit";
+    EXPECT_FALSE(exists(dir.file("copy.jpg")));
+    EXPECT_EQ(readBytes(dir.file("photo.jpg")), big);
+}
+
+// In a mount namespace of its own (a user namespace gives one without privileges where the kernel
+// allows it), mounts a small tmpfs at `where` and runs `body` there; the child's exit status is
+// body's result, kNoFileSystem when no file system could be made.
+constexpr int kNoFileSystem = 77;
+int onSmallFileSystem(const std::string& where, const char* size, const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return kNoFileSystem;
+    if (child == 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWNS) != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                ::_exit(kNoFileSystem);
+            const auto put = [](const char* file, const std::string& text) {
+                const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+                const bool ok
+                    = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+                if (fd >= 0)
+                    ::close(fd);
+                return ok;
+            };
+            put("/proc/self/setgroups", "deny");
+            if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
+                || !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                ::_exit(kNoFileSystem);
+        }
+        // The test's mount stays in this namespace, whatever the host's propagation.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                   (std::string("size=") + size).c_str())
+                != 0)
+            ::_exit(kNoFileSystem);
+        ::_exit(body());
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A real full disk: the copy says ENOSPC, removes its partial file (the space is free again: a
+// smaller photo still fits) and leaves what was there.
+TEST_F(FileCopyTest, AFullDiskIsToldAsSuchAndLeavesNoPartialFile)
+{
+    writeBytes(dir.file("big.jpg"), noiseBytes(1024 * 1024, 9));
+    writeBytes(dir.file("small.jpg"), noiseBytes(200 * 1024, 10));
+    const std::string small = dir.file("small-fs");
+    makeDir(small);
+    const int result = onSmallFileSystem(small, "512k", [&] {
+        writeBytes(small + "/earlier.jpg", "earlier");
+        std::string reason;
+        int error = 0;
+        if (copyFile(dir.file("big.jpg"), small + "/big.jpg", &reason, &error))
+            return 1;
+        if (error != ENOSPC || reason.find(errorText(ENOSPC)) == std::string::npos)
+            return 2;
+        if (exists(small + "/big.jpg"))
+            return 3;
+        if (!copyFile(dir.file("small.jpg"), small + "/small.jpg", nullptr)
+            || readBytes(small + "/small.jpg") != readBytes(dir.file("small.jpg")))
+            return 4;
+        return readBytes(small + "/earlier.jpg") == "earlier" ? 0 : 5;
+    });
+    if (result == kNoFileSystem)
+        GTEST_SKIP() << "no small file system could be mounted here (neither root nor user namespaces)";
+    EXPECT_EQ(result, 0) << "1: reported success, 2: not told as ENOSPC, 3: partial file left, "
+                            "4: the space was not freed, 5: an existing file changed";
 }
 
 } // namespace

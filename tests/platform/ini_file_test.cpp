@@ -23,6 +23,8 @@ using test::readBytes;
 using test::TempDir;
 using test::writeBytes;
 
+using namespace std::string_literals;
+
 const std::string kBom = "\xEF\xBB\xBF";
 
 std::vector<std::string> folderNames(const std::string& folder)
@@ -82,6 +84,10 @@ const ReadCase kReadCases[] = {
     { "empty key matches no name-less line", "[S]\nloose\n", "S", "", kDefault },
     { "empty section name matches nothing", "[]\nk=v\n", "", "k", kDefault },
     { "a lone [ is no header", "[S]\n[\nk=v\n", "S", "k", "v" },
+    { "a value holding a NUL is missing, not cut short", "[PARAMETER]\nLastOpenPath=/photos\0/x\n"s,
+        "PARAMETER", "LastOpenPath", kDefault },
+    { "a quoted value holding a NUL is missing too", "[S]\nk=\"/a\0\"\n"s, "S", "k", kDefault },
+    { "a NUL at the end is trimmed like other control characters", "[S]\nk=/a\0\n"s, "S", "k", "/a" },
 };
 
 TEST(IniFileRead, TextValues)

@@ -19,6 +19,7 @@ public:
     std::vector<std::string> initialFolders;
     std::vector<std::string> messages;
     std::vector<std::string> openedFolders;
+    bool showsFolders = true; // what openInFileManager answers
     std::deque<bool> answers;
     std::vector<std::string> questions;
     std::function<void(const std::string&)> onMessage;
@@ -50,7 +51,11 @@ public:
         return answer;
     }
 
-    void openInFileManager(const std::string& folder) override { openedFolders.push_back(folder); }
+    bool openInFileManager(const std::string& folder) override
+    {
+        openedFolders.push_back(folder);
+        return showsFolders;
+    }
 };
 
 } // namespace pelamira::test

@@ -1,13 +1,13 @@
 #include "platform/qt/qt_dialogs.h"
 
-#include <QDesktopServices>
+#include "platform/qt/folder_shower.h"
+
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QUrl>
 
 namespace pelamira {
 
@@ -57,9 +57,9 @@ bool QtDialogs::askYesNo(const std::string& question)
     return box.exec() == QMessageBox::Yes;
 }
 
-void QtDialogs::openInFileManager(const std::string& folder)
+bool QtDialogs::openInFileManager(const std::string& folder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    return FolderShower().show(folder);
 }
 
 } // namespace pelamira

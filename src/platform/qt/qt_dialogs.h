@@ -18,7 +18,7 @@ public:
     std::optional<std::string> chooseFolder(const std::string& initialFolder) override;
     void showMessage(const std::string& text) override;
     bool askYesNo(const std::string& question) override;
-    void openInFileManager(const std::string& folder) override;
+    bool openInFileManager(const std::string& folder) override;
 
 private:
     QWidget* owner_;
