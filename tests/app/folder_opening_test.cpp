@@ -98,9 +98,9 @@ TEST_F(FolderOpeningTest, ARememberedFolderHoldingANulIsTakenAsMissing)
 
     remember(folder + std::string(1, '\0') + "/elsewhere");
     TForm1& w = start();
-    EXPECT_EQ(w.SourceDir, defaultFolder);
-    EXPECT_EQ(w.SourceDir.find('\0'), std::string::npos);
-    EXPECT_TRUE(w.PhotoList.empty());
+    EXPECT_EQ(w.session().sourceDir(), defaultFolder);
+    EXPECT_EQ(w.session().sourceDir().find('\0'), std::string::npos);
+    EXPECT_TRUE(w.session().photoList().empty());
 }
 
 TEST_F(FolderOpeningTest, ASecondActivationRereadsNothing)
