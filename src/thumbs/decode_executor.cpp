@@ -43,7 +43,7 @@ void ThreadPoolExecutor::start(JobQueue& queue, Deliver deliver)
             lowerThisThreadsPriority();
             JobReaders readers;
             while (auto job = queue.take(true))
-                deliver(runDecodeJob(*job, readers));
+                runDecodeJob(*job, readers, deliver);
         });
     }
 }

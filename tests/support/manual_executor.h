@@ -23,7 +23,7 @@ public:
 
     JobQueue& queue() { return *queue_; }
     std::optional<DecodeJob> take() { return queue_->take(false); }
-    void finish(const DecodeJob& job) { deliver_(runDecodeJob(job, readers_)); }
+    void finish(const DecodeJob& job) { runDecodeJob(job, readers_, deliver_); }
     // Takes and finishes the best job; false when none waits.
     bool runNext()
     {
