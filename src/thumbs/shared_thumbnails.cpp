@@ -16,7 +16,7 @@
 #include <cstdlib>
 
 #ifndef PELAMIRA_VERSION
-#define PELAMIRA_VERSION "0"
+#error "PELAMIRA_VERSION names the program's version in the cache's entries"
 #endif
 
 namespace pelamira {
@@ -86,7 +86,11 @@ std::shared_ptr<const SharedThumbnails> SharedThumbnails::fromEnvironment()
 std::string SharedThumbnails::uriOf(const std::string& path)
 {
     const QString absolute = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
-    return QUrl::fromLocalFile(absolute).toEncoded().toStdString();
+    // QUrl leaves ";", "[" and "]" of a path as they are; GLib-based file managers escape them (as
+    // RFC 2396 asks of the latter two), and a thumbnail is found only under the same name.
+    QByteArray uri = QUrl::fromLocalFile(absolute).toEncoded();
+    uri.replace(";", "%3B").replace("[", "%5B").replace("]", "%5D");
+    return uri.toStdString();
 }
 
 std::string SharedThumbnails::nameOf(const std::string& path)
