@@ -186,10 +186,13 @@ void TForm1::requestThumbnails()
     const QSize cell(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight());
     requestedCell_ = cell;
     const std::size_t count = PhotoList.size();
+    // A stored thumbnail must cover the cell in the screen's own pixels.
+    const double ratio = DrawGrid1->devicePixelRatioF();
     std::vector<ThumbWant> wanted;
     const auto add = [&](const Page& from, int tier) {
         for (long long i = from.first(count); i < from.end(count); ++i)
-            wanted.push_back({ PhotoList[static_cast<std::size_t>(i)], i, tier, cell });
+            wanted.push_back(
+                { PhotoList[static_cast<std::size_t>(i)], i, tier, cell, PictureKind::Thumbnail, {}, ratio });
     };
     add(page, 0);
     // Ahead of the user: the next page, then the previous one; not while the view of one photo is
