@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,9 +42,16 @@ struct PageRun {
     long decodes = 0;
 };
 
-// A fresh loader (one thread per core) wants the page; the clock runs until each milestone. The
-// loader goes at the end, its threads joined, so the thumbnails it stores are written by then.
-PageRun pageRun(const std::vector<std::string>& paths, const std::shared_ptr<const SharedThumbnails>& shared)
+int countFiles(const std::string& folder)
+{
+    return static_cast<int>(QDir(QString::fromStdString(folder)).entryList(QDir::Files).size());
+}
+
+// A fresh loader (one thread per core) wants the page; the clock runs until each milestone. With
+// `stored` named, the loader stays until that folder holds a thumbnail of every photo (the threads
+// write them once nothing else is left to do).
+PageRun pageRun(const std::vector<std::string>& paths, const std::shared_ptr<const SharedThumbnails>& shared,
+    const std::string& stored = {})
 {
     PageRun run;
     ThumbLoader loader;
@@ -72,12 +80,10 @@ PageRun pageRun(const std::vector<std::string>& paths, const std::shared_ptr<con
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.idleMs = clock.nsecsElapsed() / 1e6;
     run.decodes = loader.decodeCount();
+    for (int wait = 0; !stored.empty() && countFiles(stored) < static_cast<int>(paths.size()) && wait < 6000;
+         ++wait)
+        ::usleep(10000);
     return run;
-}
-
-int countFiles(const std::string& folder)
-{
-    return static_cast<int>(QDir(QString::fromStdString(folder)).entryList(QDir::Files).size());
 }
 
 void revisitPage24(const std::string& scratch)
@@ -89,9 +95,9 @@ void revisitPage24(const std::string& scratch)
     const auto paths = makePhotos(kPage, folder, "photo", 6000, 4000, false);
     const std::string command = djpegLoop(paths);
     const auto shared = std::make_shared<SharedThumbnails>(scratch + "/thumbnails");
-    const PageRun first = pageRun(paths, shared); // the first visit decodes and stores
     const int size = SharedThumbnails::sizeCovering({ 6000, 4000 }, kCell);
     const std::string stored = shared->folder() + "/" + SharedThumbnails::sizeFolder(size);
+    const PageRun first = pageRun(paths, shared, stored); // the first visit decodes and stores
     std::printf("  first visit: %.0f ms, %ld decodes; %d thumbnails of %d stored\n", first.finalMs,
         first.decodes, countFiles(stored), size);
     shell(command); // warm-up

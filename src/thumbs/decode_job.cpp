@@ -105,28 +105,42 @@ bool lookFirst(const DecodeJob& job, DecodeOutcome& outcome)
 }
 
 // The shared cache's part after a decode: the thumbnail covering the job's cell, or the failure.
-void storeInSharedCache(const DecodeJob& job, const DecodeOutcome& outcome)
+std::function<void()> storeInSharedCache(const DecodeJob& job, const DecodeOutcome& outcome)
 {
     if (!job.shared || job.kind != PictureKind::Thumbnail || !outcome.stamp || outcome.cancelled
         || outcome.from != PictureFrom::Photo)
-        return;
+        return {};
+    auto shared = job.shared;
+    const FileStamp stamp = *outcome.stamp;
     if (!outcome.error.empty()) {
-        if (outcome.broken)
-            job.shared->storeFailure(job.path, *outcome.stamp, outcome.error);
-        return;
+        if (!outcome.broken)
+            return {};
+        return [shared, path = job.path, stamp, error = outcome.error] {
+            shared->storeFailure(path, stamp, error);
+        };
     }
     if (!outcome.decoded || outcome.picture.isNull())
-        return;
-    const QSize needed = neededUpright(job.cell, job.pixelRatio, outcome.orientation);
-    if (const int size = SharedThumbnails::sizeCovering(outcome.photoSize, needed)) {
-        // Only what the picture holds: a picture smaller than the thumbnail is not stored.
-        const QSize target = SharedThumbnails::thumbnailSize(outcome.photoSize, size);
-        const QSize picture
-            = outcome.orientation >= 5 ? outcome.picture.size().transposed() : outcome.picture.size();
-        if (picture.width() + 1 >= target.width() && picture.height() + 1 >= target.height())
-            job.shared->store(job.path, *outcome.stamp, upright(outcome.picture, outcome.orientation),
-                outcome.photoSize, size);
-    }
+        return {};
+    const QSize photo = outcome.photoSize;
+    const int orientation = outcome.orientation;
+    const int size
+        = SharedThumbnails::sizeCovering(photo, neededUpright(job.cell, job.pixelRatio, orientation));
+    if (size == 0)
+        return {};
+    // Only what the picture holds: a picture smaller than the thumbnail is not stored.
+    const QSize target = SharedThumbnails::thumbnailSize(photo, size);
+    const QSize stored = orientation >= 5 ? target.transposed() : target;
+    const QImage& picture = outcome.picture;
+    if (picture.width() + 1 < stored.width() || picture.height() + 1 < stored.height())
+        return {};
+    // Made small at once, so that a store waiting for its turn holds little memory; turned upright
+    // once small, where the turn costs next to nothing.
+    const QImage small = picture.size() == stored
+        ? picture
+        : picture.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return [shared, path = job.path, stamp, small, orientation, photo, size] {
+        shared->store(path, stamp, upright(small, orientation), photo, size);
+    };
 }
 
 } // namespace
@@ -139,13 +153,13 @@ QSize neededUpright(QSize cell, double pixelRatio, int orientation)
     return orientation >= 5 && orientation <= 8 ? needed.transposed() : needed;
 }
 
-void runDecodeJob(
+std::function<void()> runDecodeJob(
     const DecodeJob& job, JobReaders& readers, const std::function<void(DecodeOutcome)>& deliver)
 {
     DecodeOutcome outcome = runDecodeJob(job, readers);
     const DecodeOutcome kept = outcome; // pictures are shared, not copied
     deliver(std::move(outcome));
-    storeInSharedCache(job, kept);
+    return storeInSharedCache(job, kept);
 }
 
 DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)

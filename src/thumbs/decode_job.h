@@ -66,10 +66,11 @@ struct JobReaders {
 
 // Runs the job with the thread's own readers. Never throws: failures end up in `error`.
 DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers);
-// Runs the job, hands its outcome to `deliver`, and then (so that the picture is seen first)
-// writes what the shared cache should keep of a decoded thumbnail: the thumbnail that covers the
-// job's cell, or the failure entry of a broken photo.
-void runDecodeJob(
+// Runs the job and hands its outcome to `deliver`. Returns what the shared cache should keep of a
+// decoded thumbnail (the thumbnail that covers the job's cell, or the failure entry of a broken
+// photo) as work to run afterwards on the same thread, when no picture waits for it; empty when
+// there is nothing to store.
+std::function<void()> runDecodeJob(
     const DecodeJob& job, JobReaders& readers, const std::function<void(DecodeOutcome)>& deliver);
 
 // The least picture, upright, that covers a cell of `cell` pixels at `pixelRatio` device pixels

@@ -34,9 +34,9 @@ const char kSoftwareKey[] = "Software";
 const char kErrorKey[] = "X-Pelamira::Error";
 const char kDefaultError[] = "JPEG error";
 
-// PNG's zlib level 3: the files come out a few per cent larger than at the default level and are
-// written in half the time, on the decoding threads.
-constexpr int kPngQuality = 60;
+// PNG's zlib level 1: the files come out about a fifth larger than at the default level and are
+// written in about half the time, on the decoding threads.
+constexpr int kPngQuality = 80;
 
 // A thumbnail made by rounding another way may be a pixel short of what was computed here.
 constexpr int kSlack = 1;

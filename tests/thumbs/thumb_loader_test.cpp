@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -591,6 +592,40 @@ TEST_F(ThumbLoaderSharedTest, AStandInWhoseDecodeWasStoppedIsDecodedOnTheNextVis
     EXPECT_EQ(queuedPositions(), Strings { "0" });
     runAll();
     EXPECT_FALSE(loader->find(paths[0])->provisional());
+}
+
+TEST_F(ThumbLoaderSharedTest, TheDecodingThreadsStoreThumbnailsOnceThePicturesAreOut)
+{
+    for (int i = 0; i < 4; ++i)
+        writeBytes(paths[static_cast<std::size_t>(i)], quarters(640, 480));
+    const auto storedCount = [&] {
+        int count = 0;
+        for (int i = 0; i < 4; ++i)
+            count += QImage(QString::fromStdString(
+                                shared->thumbnailPath(paths[static_cast<std::size_t>(i)], 128)))
+                         .isNull()
+                ? 0
+                : 1;
+        return count;
+    };
+    {
+        ThumbLoader threaded(std::make_unique<ThreadPoolExecutor>(1));
+        threaded.setSharedThumbnails(shared);
+        threaded.want(1, items(0, 4, 0, QSize(80, 60)));
+        while (!threaded.idle())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        for (int wait = 0; wait < 500 && storedCount() < 4; ++wait)
+            QThread::msleep(10);
+        EXPECT_EQ(storedCount(), 4);
+    }
+    // A loader that goes while its thread still has thumbnails to write goes at once all the same.
+    for (int i = 0; i < 4; ++i)
+        writeBytes(paths[static_cast<std::size_t>(4 + i)], quarters(640, 480));
+    ThumbLoader leaving(std::make_unique<ThreadPoolExecutor>(1));
+    leaving.setSharedThumbnails(shared);
+    leaving.want(1, items(4, 4, 0, QSize(80, 60)));
+    while (!leaving.idle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace
