@@ -40,6 +40,17 @@ constexpr int kPngQuality = 80;
 
 // A thumbnail made by rounding another way may be a pixel short of what was computed here.
 constexpr int kSlack = 1;
+// No thumbnail of the standard is larger; a file that claims more is not decoded.
+constexpr int kLargestThumbnail = 1024 + kSlack;
+
+// Reads the PNG unless its header claims a picture no thumbnail has.
+bool readThumbnail(QImageReader& reader, QImage& image)
+{
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && (claimed.width() > kLargestThumbnail || claimed.height() > kLargestThumbnail))
+        return false;
+    return reader.read(&image) && !image.isNull();
+}
 
 bool covers(QSize image, QSize needed)
 {
@@ -170,7 +181,7 @@ QImage SharedThumbnails::find(
         if (!early.isEmpty() && early != uri)
             continue;
         QImage image;
-        if (!reader.read(&image) || image.isNull() || !valid(image, path, stamp))
+        if (!readThumbnail(reader, image) || !valid(image, path, stamp))
             continue;
         if (covers(image.size(), needed) || covers(image.size(), photo))
             return image.convertToFormat(QImage::Format_RGB32);
@@ -182,7 +193,7 @@ std::optional<std::string> SharedThumbnails::failure(const std::string& path, co
 {
     QImageReader reader(text(failurePath(path)), "png");
     QImage image;
-    if (!reader.read(&image) || !valid(image, path, stamp))
+    if (!readThumbnail(reader, image) || !valid(image, path, stamp))
         return std::nullopt;
     const QString message = image.text(kErrorKey);
     return message.isEmpty() ? std::string(kDefaultError) : message.toStdString();

@@ -215,6 +215,9 @@ TEST_F(SharedThumbnailsTest, ALargerSizeServesWhenTheWantedOneIsMissingOrTooSmal
     writeThumbnail(512, [](QImage&) {}, { 512, 384 });
     EXPECT_EQ(cache.find(photo, stamp, 128, { 100, 75 }, { 800, 600 }).size(), QSize(512, 384));
     EXPECT_TRUE(cache.find(photo, stamp, 1024, { 600, 450 }, { 800, 600 }).isNull());
+    // A file far larger than any thumbnail is not even decoded.
+    writeThumbnail(1024, [](QImage&) {}, { 1100, 20 });
+    EXPECT_TRUE(cache.find(photo, stamp, 1024, { 600, 10 }, { 8000, 600 }).isNull());
 }
 
 TEST_F(SharedThumbnailsTest, AFailureEntryHoldsForThatVersionOfThePhotoOnly)
