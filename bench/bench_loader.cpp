@@ -40,6 +40,8 @@ std::string djpegLoop(const std::vector<std::string>& paths)
 double loaderPageMs(const std::vector<std::string>& paths)
 {
     ThumbLoader loader;
+    // This figure is the decode's: the shared cache would serve every run after the first.
+    loader.setSharedThumbnails(nullptr);
     std::vector<ThumbWant> wanted;
     for (std::size_t i = 0; i < paths.size(); ++i)
         wanted.push_back({ paths[i], static_cast<long long>(i), 0, QSize(320, 250) });

@@ -159,6 +159,9 @@ int main(int argc, char** argv)
 {
     using namespace pelamira::bench;
     const std::string command = argc > 1 ? argv[1] : "";
+    // Whatever reaches the desktop's thumbnail cache stays in the benchmarks' own.
+    const ScratchDir cacheHome;
+    ::setenv("XDG_CACHE_HOME", cacheHome.path().c_str(), 1);
     int status = 0;
     if (command == "all") {
         for (auto& [name, function] : registry())

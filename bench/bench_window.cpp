@@ -23,6 +23,9 @@ std::unique_ptr<TForm1> makeWindow(Dialogs& dialogs, const std::string& scratch,
         << "[PARAMETER]\r\nLastOpenPath=" << folder << "\r\nSpinEdit1_Value=" << columns
         << "\r\nSpinEdit2_Value=" << rows << "\r\n";
     auto form = std::make_unique<TForm1>(dialogs, bin + "/pelamira");
+    // The window's figures are the decode's: the shared cache would serve every opening after the
+    // first (revisit_page_24mp measures it).
+    form->thumbLoader().setSharedThumbnails(nullptr);
     form->resize(gridWidth, gridHeight + 50 + 80);
     form->show();
     return form;

@@ -15,21 +15,119 @@ namespace pelamira::bench {
 // near that of a real photo at quality 90, the gradients keep it from being pure noise.
 namespace {
 
-// An Exif segment's content (after the marker's length): the TIFF header, little-endian, and one
-// image directory holding only the orientation tag.
-std::vector<JOCTET> exifOrientationSegment(int orientation)
+// The photo's colour at (x, y) before the noise: gradients and a slow wave.
+struct PhotoPattern {
+    int width;
+    int height;
+    int phase;
+
+    void colour(int x, int y, int& r, int& g, int& b) const
+    {
+        const int base = static_cast<int>(40 * std::sin((x + 31 * phase) * 0.0021))
+            + static_cast<int>(40 * std::cos((y + 17 * phase) * 0.0033));
+        r = 60 + 120 * x / width + base;
+        g = 50 + 110 * y / height + base / 2;
+        b = 180 - 100 * (x + y) / (width + height) - base;
+    }
+};
+
+void put16(std::vector<JOCTET>& data, unsigned value)
+{
+    data.push_back(static_cast<JOCTET>(value & 0xFF));
+    data.push_back(static_cast<JOCTET>(value >> 8));
+}
+
+void put32(std::vector<JOCTET>& data, std::uint32_t value)
+{
+    put16(data, value & 0xFFFF);
+    put16(data, value >> 16);
+}
+
+// A camera's thumbnail of the photo: 160 x 120 at quality 75, the photo fitted in with black bands
+// where its proportions leave room, as cameras make them.
+std::vector<JOCTET> cameraThumbnail(const PhotoPattern& photo)
+{
+    constexpr int kWidth = 160;
+    constexpr int kHeight = 120;
+    int fittedWidth = kWidth;
+    int fittedHeight = kWidth * photo.height / photo.width;
+    if (fittedHeight > kHeight) {
+        fittedHeight = kHeight;
+        fittedWidth = kHeight * photo.width / photo.height;
+    }
+    const int left = (kWidth - fittedWidth) / 2;
+    const int top = (kHeight - fittedHeight) / 2;
+    jpeg_compress_struct cinfo {};
+    jpeg_error_mgr jerr {};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = kWidth;
+    cinfo.image_height = kHeight;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 75, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(kWidth * 3);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            int r = 0, g = 0, b = 0;
+            if (x >= left && x < left + fittedWidth && y >= top && y < top + fittedHeight)
+                photo.colour(
+                    (x - left) * photo.width / fittedWidth, (y - top) * photo.height / fittedHeight, r, g, b);
+            row[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>(std::clamp(r, 0, 255));
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<JSAMPLE>(std::clamp(g, 0, 255));
+            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(std::clamp(b, 0, 255));
+        }
+        JSAMPROW rows[1] = { row.data() };
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<JOCTET> jpeg(buffer, buffer + size);
+    std::free(buffer);
+    return jpeg;
+}
+
+// An Exif segment's content (after the marker's length): the TIFF header, little-endian, one image
+// directory holding the orientation tag and, with a thumbnail, a second directory pointing at it.
+std::vector<JOCTET> exifSegment(int orientation, const std::vector<JOCTET>& thumbnail)
 {
     std::vector<JOCTET> data = { 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0 };
-    const JOCTET directory[]
-        = { 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<JOCTET>(orientation), 0, 0, 0, 0, 0, 0, 0 };
-    data.insert(data.end(), std::begin(directory), std::end(directory));
+    const std::size_t tiff = 6;
+    put16(data, 1);
+    put16(data, 0x0112);
+    put16(data, 3);
+    put32(data, 1);
+    put16(data, static_cast<unsigned>(orientation));
+    put16(data, 0);
+    if (thumbnail.empty()) {
+        put32(data, 0);
+        return data;
+    }
+    const auto second = static_cast<std::uint32_t>(data.size() - tiff + 4);
+    put32(data, second);
+    put16(data, 2);
+    put16(data, 0x0201);
+    put16(data, 4);
+    put32(data, 1);
+    put32(data, second + 2 + 2 * 12 + 4);
+    put16(data, 0x0202);
+    put16(data, 4);
+    put32(data, 1);
+    put32(data, static_cast<std::uint32_t>(thumbnail.size()));
+    put32(data, 0);
+    data.insert(data.end(), thumbnail.begin(), thumbnail.end());
     return data;
 }
 
 } // namespace
 
-void writePhotoJpeg(
-    const std::string& path, int width, int height, bool progressive, std::uint32_t seed, int orientation)
+void writePhotoJpeg(const std::string& path, int width, int height, bool progressive, std::uint32_t seed,
+    int orientation, bool withThumbnail)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -50,8 +148,10 @@ void writePhotoJpeg(
     if (progressive)
         jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    if (orientation != 1) {
-        const std::vector<JOCTET> exif = exifOrientationSegment(orientation);
+    const int phase = static_cast<int>(seed % 97);
+    if (orientation != 1 || withThumbnail) {
+        const std::vector<JOCTET> exif = exifSegment(
+            orientation, withThumbnail ? cameraThumbnail({ width, height, phase }) : std::vector<JOCTET> {});
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     }
 
@@ -62,7 +162,6 @@ void writePhotoJpeg(
         state ^= state << 5;
         return state;
     };
-    const int phase = static_cast<int>(seed % 97);
     std::vector<int> waveX(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x)
         waveX[static_cast<std::size_t>(x)] = static_cast<int>(40 * std::sin((x + 31 * phase) * 0.0021));
@@ -91,15 +190,15 @@ void writePhotoJpeg(
 }
 
 std::vector<std::string> makePhotos(int count, const std::string& folder, const std::string& name, int width,
-    int height, bool progressive, int orientation)
+    int height, bool progressive, int orientation, bool withThumbnail)
 {
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i) {
         char file[64];
         std::snprintf(file, sizeof file, "/%s-%02d.jpg", name.c_str(), i);
         paths.push_back(folder + file);
-        writePhotoJpeg(
-            paths.back(), width, height, progressive, static_cast<std::uint32_t>(i + 1), orientation);
+        writePhotoJpeg(paths.back(), width, height, progressive, static_cast<std::uint32_t>(i + 1),
+            orientation, withThumbnail);
     }
     return paths;
 }

@@ -8,13 +8,15 @@ namespace pelamira::bench {
 
 // Writes a photo-like JPEG (quality 90): smooth gradients and a slow wave plus sensor-like noise,
 // so that its coded size is near that of a real photo. The seed varies the picture. An orientation
-// other than 1 adds an Exif segment with that orientation tag (the pixels stay as they are).
+// other than 1 adds an Exif segment with that orientation tag (the pixels stay as they are); with
+// a thumbnail, the segment also holds a camera's 160 x 120 thumbnail of the photo (black bands where
+// the photo's proportions are not 4:3).
 void writePhotoJpeg(const std::string& path, int width, int height, bool progressive, std::uint32_t seed,
-    int orientation = 1);
+    int orientation = 1, bool withThumbnail = false);
 
 // `count` such photos named <name>-NN.jpg in the folder; returns their paths in order.
 std::vector<std::string> makePhotos(int count, const std::string& folder, const std::string& name, int width,
-    int height, bool progressive, int orientation = 1);
+    int height, bool progressive, int orientation = 1, bool withThumbnail = false);
 
 // `copies` names for each photo (hard links: the same bytes under other paths, each decoded on its
 // own), in the order the folder lists them.

@@ -46,7 +46,6 @@ void drawPlaceholder(QPainter& canvas, const QRect& cell)
 
 void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect& aRect, QPainter& canvas)
 {
-    (void)sender;
     const long long photoIndex = cellPhoto(aCol, aRow);
     const std::string caption = cellCaption(aCol, aRow);
     const QPen textPen = canvas.pen();
@@ -64,7 +63,8 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
         const QImage& stretched = entry && !failed ? entry->stretched : none;
         const bool stretchedFits = !stretched.isNull() && stretched.size() == aRect.size();
         if ((!entry || (!failed && !stretchedFits)) && !thumbLoader_->pending(path))
-            thumbLoader_->wantAlso(session_->photoListId(), { path, photoIndex, 0, aRect.size() });
+            thumbLoader_->wantAlso(session_->photoListId(),
+                { path, photoIndex, 0, aRect.size(), PictureKind::Thumbnail, {}, sender.devicePixelRatioF() });
         if (stretchedFits) {
             canvas.drawImage(aRect.topLeft(), stretched);
         } else if (!picture.isNull() && picture.width() > 0) {
@@ -189,12 +189,15 @@ void TForm1::requestThumbnails()
     requestedCell_ = cell;
     const std::size_t count = session_->shownCount();
     const auto& photos = session_->photoList();
+    // A stored thumbnail must cover the cell in the screen's own pixels.
+    const double ratio = DrawGrid1->devicePixelRatioF();
     std::vector<ThumbWant> wanted;
     const auto add = [&](const Page& from, int tier) {
         for (long long i = from.first(count); i < from.end(count); ++i) {
             const long long photo = session_->photoAt(i);
             if (session_->isPhoto(photo))
-                wanted.push_back({ photos[static_cast<std::size_t>(photo)], photo, tier, cell });
+                wanted.push_back({ photos[static_cast<std::size_t>(photo)], photo, tier, cell,
+                    PictureKind::Thumbnail, {}, ratio });
         }
     };
     add(page, 0);

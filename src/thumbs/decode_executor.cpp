@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <functional>
 
 namespace pelamira {
 
 namespace {
+
+constexpr std::size_t kMaxWaitingStores = 16;
 
 // On Linux the nice value belongs to each thread, so this lowers only the calling thread, by a few
 // steps from where the program runs.
@@ -42,8 +46,26 @@ void ThreadPoolExecutor::start(JobQueue& queue, Deliver deliver)
         threads_.emplace_back([&queue, deliver] {
             lowerThisThreadsPriority();
             JobReaders readers;
-            while (auto job = queue.take(true))
-                deliver(runDecodeJob(*job, readers));
+            // Thumbnails for the shared cache are written when no picture is waiting: a page's
+            // pictures, and those of the pages ahead, are not held up by them. Those still unwritten
+            // when the loader goes are dropped (the next visit writes them).
+            std::deque<std::function<void()>> stores;
+            for (;;) {
+                if (auto job = queue.take(stores.empty())) {
+                    if (auto store = runDecodeJob(*job, readers, deliver))
+                        stores.push_back(std::move(store));
+                    // Each waiting store holds a thumbnail's pixels: a few, never a folder's worth.
+                    if (stores.size() > kMaxWaitingStores) {
+                        stores.front()();
+                        stores.pop_front();
+                    }
+                } else if (queue.closed()) {
+                    break;
+                } else if (!stores.empty()) {
+                    stores.front()();
+                    stores.pop_front();
+                }
+            }
         });
     }
 }

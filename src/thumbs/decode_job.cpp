@@ -1,7 +1,11 @@
 #include "thumbs/decode_job.h"
 
+#include "thumbs/camera_header.h"
+#include "thumbs/stand_in_picture.h"
+
 #include "platform/app_error.h"
 
+#include <cmath>
 #include <new>
 
 namespace pelamira {
@@ -9,6 +13,17 @@ namespace pelamira {
 namespace {
 
 const char kJpegError[] = "JPEG error";
+const char kWrongFormat[] = "Wrong image format";
+
+// The orientation that turns an upright picture back as the photo stores it.
+int storedOrientation(int orientation)
+{
+    if (orientation == 6)
+        return 8;
+    if (orientation == 8)
+        return 6;
+    return orientation;
+}
 
 // Decodes the file as the job's kind asks; false when cancelled.
 bool decode(const DecodeJob& job, JobReaders& readers, DecodeOutcome& outcome)
@@ -39,7 +54,113 @@ QImage stretch(const QImage& picture, QSize size)
     return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// What the shared cache and the photo's header offer before a decode: a stored thumbnail or a
+// failure entry (true: the outcome is complete), or the camera's own picture as a stand-in.
+bool lookFirst(const DecodeJob& job, DecodeOutcome& outcome)
+{
+    const std::optional<FileStamp> stamp = fileStamp(job.path);
+    if (!stamp)
+        return false; // the decode tells why
+    if (job.shared) {
+        if (auto message = job.shared->failure(job.path, *stamp)) {
+            outcome.stamp = stamp;
+            outcome.error = std::move(*message);
+            outcome.from = PictureFrom::Stored;
+            return true;
+        }
+    }
+    CameraHeader header;
+    if (!readCameraHeader(job.path, header))
+        return false;
+    const QSize photo = uprightSize({ header.width, header.height, header.orientation });
+    if (job.shared) {
+        const QSize needed = neededUpright(job.cell, job.pixelRatio, header.orientation);
+        if (const int size = SharedThumbnails::sizeCovering(photo, needed)) {
+            const QImage stored = job.shared->find(job.path, *stamp, size, needed, photo);
+            if (!stored.isNull()) {
+                // Drawn as the decoded picture would be: as the photo stores it.
+                outcome.stamp = stamp;
+                outcome.picture = upright(stored, storedOrientation(header.orientation));
+                outcome.photoSize = photo;
+                outcome.orientation = header.orientation;
+                outcome.from = PictureFrom::Stored;
+                outcome.decoded = true;
+                return true;
+            }
+        }
+    }
+    if (!header.thumbnail.empty()) {
+        QImage standIn = cameraStandIn(header.thumbnail, QSize(header.width, header.height));
+        if (!standIn.isNull()) {
+            outcome.stamp = stamp;
+            outcome.picture = std::move(standIn);
+            outcome.photoSize = photo;
+            outcome.orientation = header.orientation;
+            outcome.from = PictureFrom::Camera;
+            outcome.decoded = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The shared cache's part after a decode: the thumbnail covering the job's cell, or the failure.
+std::function<void()> storeInSharedCache(const DecodeJob& job, const DecodeOutcome& outcome)
+{
+    if (!job.shared || job.kind != PictureKind::Thumbnail || !outcome.stamp || outcome.cancelled
+        || outcome.from != PictureFrom::Photo)
+        return {};
+    auto shared = job.shared;
+    const FileStamp stamp = *outcome.stamp;
+    if (!outcome.error.empty()) {
+        if (!outcome.broken)
+            return {};
+        return [shared, path = job.path, stamp, error = outcome.error] {
+            shared->storeFailure(path, stamp, error);
+        };
+    }
+    if (!outcome.decoded || outcome.picture.isNull())
+        return {};
+    const QSize photo = outcome.photoSize;
+    const int orientation = outcome.orientation;
+    const int size
+        = SharedThumbnails::sizeCovering(photo, neededUpright(job.cell, job.pixelRatio, orientation));
+    if (size == 0)
+        return {};
+    // Only what the picture holds: a picture smaller than the thumbnail is not stored.
+    const QSize target = SharedThumbnails::thumbnailSize(photo, size);
+    const QSize stored = orientation >= 5 ? target.transposed() : target;
+    const QImage& picture = outcome.picture;
+    if (picture.width() + 1 < stored.width() || picture.height() + 1 < stored.height())
+        return {};
+    // Made small at once, so that a store waiting for its turn holds little memory; turned upright
+    // once small, where the turn costs next to nothing.
+    const QImage small = picture.size() == stored
+        ? picture
+        : picture.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return [shared, path = job.path, stamp, small, orientation, photo, size] {
+        shared->store(path, stamp, upright(small, orientation), photo, size);
+    };
+}
+
 } // namespace
+
+QSize neededUpright(QSize cell, double pixelRatio, int orientation)
+{
+    const double ratio = pixelRatio > 0 ? pixelRatio : 1.0;
+    const QSize needed(static_cast<int>(std::ceil(std::max(cell.width(), 0) * ratio - 1e-9)),
+        static_cast<int>(std::ceil(std::max(cell.height(), 0) * ratio - 1e-9)));
+    return orientation >= 5 && orientation <= 8 ? needed.transposed() : needed;
+}
+
+std::function<void()> runDecodeJob(
+    const DecodeJob& job, JobReaders& readers, const std::function<void(DecodeOutcome)>& deliver)
+{
+    DecodeOutcome outcome = runDecodeJob(job, readers);
+    const DecodeOutcome kept = outcome; // pictures are shared, not copied
+    deliver(std::move(outcome));
+    return storeInSharedCache(job, kept);
+}
 
 DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
 {
@@ -49,6 +170,12 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
     outcome.kind = job.kind;
     if (job.cancelled->load()) {
         outcome.cancelled = true;
+        return outcome;
+    }
+    if (job.source.isNull() && job.kind == PictureKind::Thumbnail && job.lookFirst
+        && lookFirst(job, outcome)) {
+        if (outcome.error.empty())
+            outcome.stretched = stretch(outcome.picture, job.cell);
         return outcome;
     }
     if (job.source.isNull()) {
@@ -63,6 +190,7 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
             outcome.decoded = true;
         } catch (const AppError& error) {
             outcome.error = error.what();
+            outcome.broken = outcome.error == kJpegError || outcome.error == kWrongFormat;
             outcome.picture = QImage();
             return outcome;
         } catch (const std::bad_alloc&) {

@@ -54,6 +54,12 @@ void JobQueue::close()
     ready_.notify_all();
 }
 
+bool JobQueue::closed() const
+{
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
 std::size_t JobQueue::size() const
 {
     std::lock_guard lock(mutex_);

@@ -24,6 +24,7 @@ public:
     std::optional<DecodeJob> take(bool wait);
     // Wakes every waiting thread for good; take() returns nothing from then on.
     void close();
+    bool closed() const;
 
     std::size_t size() const;
     // The waiting jobs' paths, best first.

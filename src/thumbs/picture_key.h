@@ -9,6 +9,11 @@ namespace pelamira {
 // What a decoded picture of a photo is for: the grid's thumbnail or the view of the photo.
 enum class PictureKind { Thumbnail, Preview };
 
+// Where a thumbnail came from: the photo decoded, a thumbnail stored in the desktop's shared
+// cache, or the camera's own small picture in the Exif header (shown only until the photo is
+// decoded).
+enum class PictureFrom { Photo, Stored, Camera };
+
 // A photo's picture of one kind: a photo can have both at once.
 struct PictureKey {
     std::string path;

@@ -29,8 +29,11 @@ struct ThumbEntry {
     // Thumbnails: the photo's Exif orientation tag. The grid shows them as stored; the view turns
     // one upright while it waits for its own picture.
     int orientation = 1;
+    PictureFrom from = PictureFrom::Photo;
 
     bool failed() const { return !error.empty(); }
+    // A stand-in: the photo is still to be decoded.
+    bool provisional() const { return from == PictureFrom::Camera; }
     std::size_t bytes() const;
 };
 

@@ -41,8 +41,20 @@ bool ThumbLoader::needsDecode(const PictureKey& key, const Wanted& wanted, const
 {
     if (!entry)
         return true;
-    if (entry->failed() || key.kind == PictureKind::Thumbnail)
+    if (entry->failed())
         return false;
+    if (entry->provisional())
+        return true;
+    if (key.kind == PictureKind::Thumbnail) {
+        // A stored thumbnail made for smaller cells than these: the photo has more to give.
+        if (entry->from != PictureFrom::Stored)
+            return false;
+        const QSize needed = neededUpright(wanted.cell, wanted.pixelRatio, entry->orientation);
+        const QSize stored
+            = entry->orientation >= 5 ? entry->picture.size().transposed() : entry->picture.size();
+        const bool whole = stored.width() + 1 >= entry->photoSize.width();
+        return !whole && (stored.width() + 1 < needed.width() || stored.height() + 1 < needed.height());
+    }
     return entry->eighths < previewEighths(entry->photoSize, wanted.target);
 }
 
@@ -53,7 +65,8 @@ bool ThumbLoader::served(const PictureKey& key, const Wanted& wanted, const Thum
     if (entry->failed())
         return true;
     if (key.kind == PictureKind::Thumbnail)
-        return wanted.cell.isEmpty() || entry->stretched.size() == wanted.cell;
+        return !needsDecode(key, wanted, entry)
+            && (wanted.cell.isEmpty() || entry->stretched.size() == wanted.cell);
     return !needsDecode(key, wanted, entry)
         && entry->stretched.size() == previewFit(entry->photoSize, wanted.target.view);
 }
@@ -75,8 +88,14 @@ DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, cons
         job.source = entry->picture;
         job.photoSize = entry->photoSize;
         job.eighths = entry->eighths;
+    } else if (key.kind == PictureKind::Thumbnail) {
+        // Once something of the photo is shown (a stand-in, a stored thumbnail too small now),
+        // only its decode can do better.
+        job.lookFirst = entry == nullptr;
+        job.shared = shared_;
     }
     job.cell = wanted.cell;
+    job.pixelRatio = wanted.pixelRatio;
     job.target = wanted.target;
     job.rank = rankOf(wanted.client);
     job.tier = wanted.tier;
@@ -132,7 +151,8 @@ void ThumbLoader::rebuild()
         if (next.count(key))
             continue;
         const std::uint64_t list = clients_[static_cast<std::size_t>(client)].list;
-        Wanted wanted { client, list, item->position, item->tier, order++, item->cell, item->target, 0 };
+        Wanted wanted { client, list, item->position, item->tier, order++, item->cell, item->target, 0,
+            item->pixelRatio };
         const ThumbEntry* entry = cache_.find(key);
         if (entry) {
             // A file changed on disk since it was decoded is decoded again.
@@ -193,7 +213,7 @@ void ThumbLoader::wantAlso(std::uint64_t list, ThumbWant item)
     if (list != grid.list || wanted_.count(key))
         return;
     Wanted wanted { LoaderClient::Grid, list, item.position, item.tier, nextOrder_++, item.cell, item.target,
-        0 };
+        0, item.pixelRatio };
     const ThumbEntry* entry = cache_.find(key);
     if (!served(key, wanted, entry)) {
         DecodeJob job = makeJob(key, wanted, entry);
@@ -218,7 +238,7 @@ void ThumbLoader::receive(DecodeOutcome outcome)
     if (running == jobs_.end())
         return;
     jobs_.erase(running);
-    if (outcome.decoded)
+    if (outcome.decoded && outcome.from == PictureFrom::Photo)
         ++decodeCount_;
     const PictureKey key { outcome.path, outcome.kind };
     const auto it = wanted_.find(key);
@@ -232,7 +252,7 @@ void ThumbLoader::receive(DecodeOutcome outcome)
     const ThumbPlace place { wanted.list, wanted.position };
     const bool thumbnail = key.kind == PictureKind::Thumbnail;
     if (!outcome.error.empty()) {
-        ThumbEntry failed { outcome.stamp, {}, {}, outcome.error, {}, 0 };
+        ThumbEntry failed { outcome.stamp, {}, {}, outcome.error, {}, 0, 1, outcome.from };
         cache_.put(key, failed, place);
         if (thumbnail)
             emit pictureFailed(outcome.path, wanted.position, outcome.error);
@@ -241,14 +261,19 @@ void ThumbLoader::receive(DecodeOutcome outcome)
         countShown();
         return;
     }
-    const ThumbEntry entry { outcome.stamp, outcome.picture, outcome.stretched, {}, outcome.photoSize,
-        outcome.eighths, outcome.orientation };
-    if (outcome.decoded)
+    ThumbEntry entry { outcome.stamp, outcome.picture, outcome.stretched, {}, outcome.photoSize,
+        outcome.eighths, outcome.orientation, outcome.from };
+    if (outcome.decoded) {
         cache_.put(key, entry, place);
-    else
+    } else {
         cache_.putStretched(key, outcome.picture, outcome.stretched);
+        // A new stretch of what the cache held: the picture is still what it was.
+        if (const ThumbEntry* cached = cache_.find(key))
+            entry.from = cached->from, entry.orientation = cached->orientation;
+    }
     if (!served(key, wanted, &entry)) {
-        // What is wanted changed while the job ran (a cell's size, the view's size or scale).
+        // A stand-in, whose decode follows; or what is wanted changed while the job ran (a cell's
+        // size, the view's size or scale).
         DecodeJob job = makeJob(key, wanted, &entry);
         wanted.job = job.id;
         queue_.push(std::move(job));

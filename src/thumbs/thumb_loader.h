@@ -4,6 +4,7 @@
 #include "thumbs/job_queue.h"
 #include "thumbs/picture_key.h"
 #include "thumbs/preview_reader.h"
+#include "thumbs/shared_thumbnails.h"
 #include "thumbs/thumb_cache.h"
 
 #include <QObject>
@@ -26,6 +27,7 @@ struct ThumbWant {
     QSize cell; // thumbnails: the size its picture is drawn at
     PictureKind kind = PictureKind::Thumbnail;
     PreviewTarget target {}; // pictures for the view: what the picture must cover
+    double pixelRatio = 1.0; // thumbnails: device pixels per cell pixel (what a stored one must cover)
 };
 
 // Who wants pictures. Each has its own wanted set; the view's work runs before the grid's.
@@ -38,6 +40,12 @@ enum class LoaderClient { View = 0, Grid = 1 };
 // and reports each picture or failure with a queued signal on the thread the loader lives on.
 // Work that is no longer wanted is taken out of the queue, stopped where possible, and its late
 // results are dropped.
+//
+// A thumbnail is first looked for in the desktop's shared cache (a valid one serves as the photo's
+// picture, a failure entry as its failure); failing that, the camera's own small picture from the
+// Exif header is reported at once as a provisional entry (ThumbEntry::provisional()) and the
+// decode follows, reported with pictureReady again. Decoded thumbnails are stored in the shared
+// cache. Each page's look-ups run before its decodes, so that every cell has a picture soon.
 //
 // The budget covers the cached pictures and the decoders' own memory together.
 class ThumbLoader : public QObject {
@@ -77,12 +85,18 @@ public:
     // No job waits or runs.
     bool idle() const { return jobs_.empty(); }
 
-    // Files decoded so far (stretches of cached pictures not counted).
+    // Files decoded so far (stretches of cached pictures, stored and camera thumbnails not counted).
     long decodeCount() const { return decodeCount_; }
+
+    // The desktop's thumbnail cache read and written (by default the user's, from the
+    // environment); null for none. Jobs made from then on use it.
+    void setSharedThumbnails(std::shared_ptr<const SharedThumbnails> shared) { shared_ = std::move(shared); }
+    const std::shared_ptr<const SharedThumbnails>& sharedThumbnails() const { return shared_; }
     const ThumbCache& cache() const { return cache_; }
 
 signals:
-    // A wanted thumbnail is ready (also in the cache, when it fits its budget).
+    // A wanted thumbnail is ready (also in the cache, when it fits its budget). For a camera's
+    // stand-in the picture's decode follows, and this signal again with its result.
     void pictureReady(
         const std::string& path, long long position, const QImage& picture, const QImage& stretched);
     // A wanted thumbnail could not be decoded; the message is the user's.
@@ -102,6 +116,7 @@ private:
         QSize cell;
         PreviewTarget target;
         std::uint64_t job = 0; // 0 once served
+        double pixelRatio = 1.0;
     };
     struct Running {
         PictureKey key;
@@ -129,6 +144,7 @@ private:
     void countShown();
 
     std::unique_ptr<DecodeExecutor> executor_;
+    std::shared_ptr<const SharedThumbnails> shared_ = SharedThumbnails::fromEnvironment();
     JobQueue queue_;
     ThumbCache cache_;
     std::array<ClientWants, 2> clients_;

@@ -93,7 +93,7 @@ TEST_F(FolderOpeningTest, ARememberedFolderHoldingANulIsTakenAsMissing)
 {
     const std::string folder = makePhotoFolder("real", 3);
     writeSettings({ "[PARAMETER]" });
-    const std::string defaultFolder = start().SourceDir;
+    const std::string defaultFolder = start().session().sourceDir();
     closeWindow();
 
     remember(folder + std::string(1, '\0') + "/elsewhere");

@@ -58,6 +58,11 @@ std::string encodeSolidJpeg(int width, int height, Rgb colour, JpegKind kind)
 
 std::string exifSegment(int orientation, bool bigEndian)
 {
+    return exifSegmentWithThumbnail(orientation, {}, bigEndian);
+}
+
+std::string exifSegmentWithThumbnail(int orientation, const std::string& thumbnail, bool bigEndian)
+{
     std::string tiff;
     const auto put16 = [&](unsigned v) {
         const char a = static_cast<char>(v >> 8), b = static_cast<char>(v & 0xFF);
@@ -80,7 +85,28 @@ std::string exifSegment(int orientation, bool bigEndian)
     put32(1);
     put16(static_cast<unsigned>(orientation));
     put16(0);
-    put32(0); // no next directory
+    if (thumbnail.empty()) {
+        put32(0); // no next directory
+    } else {
+        const std::uint32_t second = static_cast<std::uint32_t>(tiff.size()) + 4;
+        put32(second);
+        put16(3); // entries
+        put16(0x0103); // compression: JPEG
+        put16(3);
+        put32(1);
+        put16(6);
+        put16(0);
+        put16(0x0201); // where the JPEG starts
+        put16(4);
+        put32(1);
+        put32(second + 2 + 3 * 12 + 4);
+        put16(0x0202); // its length
+        put16(4);
+        put32(1);
+        put32(static_cast<std::uint32_t>(thumbnail.size()));
+        put32(0);
+        tiff += thumbnail;
+    }
     const std::string body = std::string("Exif\0\0", 6) + tiff;
     const std::size_t length = body.size() + 2;
     return std::string { '\xFF', '\xE1', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF) }

@@ -20,6 +20,9 @@ std::string encodeSolidJpeg(int width, int height, Rgb colour, JpegKind kind = J
 // An Exif APP1 segment (marker and length included) whose first image directory holds an image
 // width entry and then the orientation tag with the value, in the byte order asked for.
 std::string exifSegment(int orientation, bool bigEndian = false);
+// The same segment with a second image directory that holds `thumbnail` (a JPEG) as a camera
+// stores its small picture.
+std::string exifSegmentWithThumbnail(int orientation, const std::string& thumbnail, bool bigEndian = false);
 // The JPEG with the segment placed right after its start-of-image marker.
 std::string withSegment(const std::string& jpeg, const std::string& segment);
 // Writes a JPEG of one colour to the path.

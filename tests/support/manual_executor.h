@@ -23,7 +23,12 @@ public:
 
     JobQueue& queue() { return *queue_; }
     std::optional<DecodeJob> take() { return queue_->take(false); }
-    void finish(const DecodeJob& job) { deliver_(runDecodeJob(job, readers_)); }
+    void finish(const DecodeJob& job)
+    {
+        // What is stored in the shared cache is stored at once.
+        if (auto store = runDecodeJob(job, readers_, deliver_))
+            store();
+    }
     // Takes and finishes the best job; false when none waits.
     bool runNext()
     {

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -404,6 +407,225 @@ TEST_F(ThumbLoaderTest, PicturesForAClosedViewGoBeforeTheGridsThumbnails)
     EXPECT_NE(loader->find(paths[8]), nullptr);
     EXPECT_NE(loader->find(paths[3]), nullptr);
     EXPECT_LE(loader->cache().bytes(), loader->cache().budget());
+}
+
+// The desktop's shared cache and the camera's own thumbnails, with a cache of the test's own.
+class ThumbLoaderSharedTest : public ThumbLoaderTest {
+protected:
+    ThumbLoaderSharedTest() { useShared(); }
+    void useShared() { loader->setSharedThumbnails(shared); }
+    // A photo of four coloured quarters, so that a turn or a mirror shows.
+    static std::string quarters(int width, int height)
+    {
+        return encodeJpeg(width, height, JpegKind::Baseline, [=](int x, int y) {
+            const bool right = x >= width / 2, low = y >= height / 2;
+            if (!right && !low)
+                return Rgb { 220, 30, 30 };
+            if (right && !low)
+                return Rgb { 30, 200, 40 };
+            return right ? Rgb { 240, 240, 240 } : Rgb { 30, 40, 210 };
+        });
+    }
+    // A camera's thumbnail for a 3:2 photo: 160 x 120 with black bands above and below.
+    static std::string cameraThumbnail(Rgb colour)
+    {
+        return encodeJpeg(160, 120, JpegKind::Baseline, [=](int, int y) {
+            return y >= 7 && y < 113 ? colour : Rgb { 0, 0, 0 };
+        });
+    }
+    static void setModified(const std::string& path, long long seconds)
+    {
+        const struct timespec times[2] = { { 0, UTIME_NOW }, { static_cast<time_t>(seconds), 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    static double meanDifference(const QImage& a, const QImage& b)
+    {
+        double sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                    + std::abs(qBlue(p) - qBlue(q));
+            }
+        return sum / (3.0 * a.width() * a.height());
+    }
+
+    std::shared_ptr<const SharedThumbnails> shared
+        = std::make_shared<SharedThumbnails>(temp.path() + "/thumbnails");
+};
+
+TEST_F(ThumbLoaderSharedTest, AStoredThumbnailLooksLikeTheDecodedPictureInEveryOrientation)
+{
+    const QSize cell(80, 60);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        writeBytes(paths[0], withSegment(quarters(640, 480), exifSegment(orientation)));
+        // Each version a second apart: the cache's times are whole seconds.
+        setModified(paths[0], 1700000000 + orientation);
+        makeLoader(ThumbCache::defaultBudget());
+        useShared();
+        loader->want(1, items(0, 1, 0, cell));
+        runAll();
+        const ThumbEntry decoded = *loader->find(paths[0]);
+        ASSERT_EQ(decoded.from, PictureFrom::Photo);
+        // Upright and fitted into 128 x 128: 128 x 96, or 96 x 128 for a photo on its side.
+        const QImage stored(QString::fromStdString(shared->thumbnailPath(paths[0], 128)));
+        ASSERT_EQ(stored.size(), orientation >= 5 ? QSize(96, 128) : QSize(128, 96)) << orientation;
+        EXPECT_EQ(
+            stored.pixel(4, 4), upright(decoded.picture, orientation).scaled(stored.size()).pixel(4, 4));
+
+        // Opened again: nothing decoded, the same picture in the cell.
+        makeLoader(ThumbCache::defaultBudget());
+        useShared();
+        loader->want(1, items(0, 1, 0, cell));
+        runAll();
+        EXPECT_EQ(loader->decodeCount(), 0) << orientation;
+        const ThumbEntry* again = loader->find(paths[0]);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->from, PictureFrom::Stored);
+        EXPECT_EQ(again->orientation, orientation);
+        EXPECT_EQ(again->photoSize, decoded.photoSize);
+        EXPECT_EQ(again->picture.size(), QSize(128, 96)) << orientation; // as the photo stores it
+        ASSERT_EQ(again->stretched.size(), cell);
+        EXPECT_LT(meanDifference(again->stretched, decoded.stretched), 6.0) << orientation;
+    }
+}
+
+TEST_F(ThumbLoaderSharedTest, AThumbnailOfAnotherProgramServesAndLargerCellsDecode)
+{
+    writeBytes(paths[0], quarters(1280, 960));
+    QImage theirs(128, 96, QImage::Format_RGB32);
+    theirs.fill(QColor(255, 0, 255));
+    theirs.setText("Thumb::URI", QString::fromStdString(SharedThumbnails::uriOf(paths[0])));
+    theirs.setText("Thumb::MTime", QString::number(fileStamp(paths[0])->modifiedSeconds));
+    theirs.setText("Software", "a file manager");
+    makeDir(shared->folder() + "/normal");
+    ASSERT_TRUE(theirs.save(QString::fromStdString(shared->thumbnailPath(paths[0], 128)), "PNG"));
+
+    loader->want(1, items(0, 1, 0, QSize(80, 60)));
+    runAll();
+    EXPECT_EQ(loader->decodeCount(), 0);
+    EXPECT_EQ(loader->find(paths[0])->stretched.pixel(40, 30), QColor(255, 0, 255).rgb());
+
+    // Cells it no longer covers (here through the screen's pixel ratio): the photo is decoded.
+    auto larger = items(0, 1, 0, QSize(80, 60));
+    larger[0].pixelRatio = 2;
+    loader->want(1, larger);
+    runAll();
+    EXPECT_EQ(loader->decodeCount(), 1);
+    EXPECT_EQ(loader->find(paths[0])->from, PictureFrom::Photo);
+    EXPECT_NE(loader->find(paths[0])->stretched.pixel(10, 10), QColor(255, 0, 255).rgb());
+    // ... and its thumbnail of the size that covers them stored: 160 x 120 at 2 is 256 x 192.
+    EXPECT_EQ(QImage(QString::fromStdString(shared->thumbnailPath(paths[0], 256))).size(), QSize(256, 192));
+}
+
+TEST_F(ThumbLoaderSharedTest, ABrokenPhotoIsToldFromItsFailureEntryUntilItChanges)
+{
+    writeBytes(paths[1], "not a jpeg");
+    loader->want(1, items(0, 2, 0));
+    runAll();
+    ASSERT_TRUE(shared->failure(paths[1], *fileStamp(paths[1])));
+
+    makeLoader(ThumbCache::defaultBudget());
+    useShared();
+    events.clear();
+    loader->want(1, items(0, 2, 0));
+    runAll();
+    EXPECT_EQ(events, (Strings { "ready 0", "failed 1 Wrong image format", "shown done" }));
+    EXPECT_EQ(loader->find(paths[1])->from, PictureFrom::Stored);
+
+    // A photo whose file changed is read again.
+    writeSolidJpeg(paths[1], 64, 48, { 1, 2, 3 });
+    setModified(paths[1], fileStamp(paths[1])->modifiedSeconds + 10);
+    events.clear();
+    loader->want(1, items(0, 2, 0));
+    runAll();
+    EXPECT_EQ(events, (Strings { "ready 1", "shown done" }));
+    EXPECT_EQ(loader->find(paths[1])->from, PictureFrom::Photo);
+}
+
+TEST_F(ThumbLoaderSharedTest, TheCamerasThumbnailsStandInForTheWholePageBeforeAnyDecode)
+{
+    for (int i = 0; i < 3; ++i)
+        writeBytes(paths[static_cast<std::size_t>(i)],
+            withSegment(encodeSolidJpeg(600, 400, { 10, 10, 250 }),
+                exifSegmentWithThumbnail(1, cameraThumbnail({ 250, 250, 10 }), i == 1)));
+    loader->want(1, items(0, 4, 0)); // photo 3 has no thumbnail of its own
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(run->runNext());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, (Strings { "ready 0", "ready 1", "ready 2" }));
+    EXPECT_EQ(loader->decodeCount(), 0);
+    for (int i = 0; i < 3; ++i) {
+        const ThumbEntry* standIn = loader->find(paths[static_cast<std::size_t>(i)]);
+        ASSERT_NE(standIn, nullptr);
+        EXPECT_TRUE(standIn->provisional());
+        EXPECT_EQ(standIn->picture.size(), QSize(160, 106)); // the bands cut away
+        EXPECT_EQ(standIn->stretched.size(), QSize(40, 30));
+        EXPECT_GT(qRed(standIn->stretched.pixel(20, 1)), 200); // yellow up to the edge
+        EXPECT_TRUE(loader->pending(paths[static_cast<std::size_t>(i)]));
+    }
+    EXPECT_EQ(loader->shownPending(), 4);
+    // The rest of the look-ups (photo 3 decodes at once: it has nothing to show), then the decodes.
+    events.clear();
+    runAll();
+    EXPECT_EQ(events, (Strings { "ready 3", "ready 0", "ready 1", "ready 2", "shown done" }));
+    EXPECT_EQ(loader->decodeCount(), 4);
+    for (int i = 0; i < 3; ++i) {
+        const ThumbEntry* decoded = loader->find(paths[static_cast<std::size_t>(i)]);
+        EXPECT_FALSE(decoded->provisional());
+        EXPECT_LT(qRed(decoded->stretched.pixel(20, 15)), 60); // the photo's own blue
+    }
+}
+
+TEST_F(ThumbLoaderSharedTest, AStandInWhoseDecodeWasStoppedIsDecodedOnTheNextVisit)
+{
+    writeBytes(paths[0],
+        withSegment(encodeSolidJpeg(600, 400, { 10, 10, 250 }),
+            exifSegmentWithThumbnail(1, cameraThumbnail({ 250, 250, 10 }))));
+    loader->want(1, items(0, 1, 0));
+    ASSERT_TRUE(run->runNext());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(loader->find(paths[0])->provisional());
+    loader->want(1, items(3, 1, 0)); // moved on before the decode ran
+    runAll();
+    loader->want(1, items(0, 1, 0));
+    EXPECT_EQ(queuedPositions(), Strings { "0" });
+    runAll();
+    EXPECT_FALSE(loader->find(paths[0])->provisional());
+}
+
+TEST_F(ThumbLoaderSharedTest, TheDecodingThreadsStoreThumbnailsOnceThePicturesAreOut)
+{
+    for (int i = 0; i < 4; ++i)
+        writeBytes(paths[static_cast<std::size_t>(i)], quarters(640, 480));
+    const auto storedCount = [&] {
+        int count = 0;
+        for (int i = 0; i < 4; ++i)
+            count += QImage(QString::fromStdString(
+                                shared->thumbnailPath(paths[static_cast<std::size_t>(i)], 128)))
+                         .isNull()
+                ? 0
+                : 1;
+        return count;
+    };
+    {
+        ThumbLoader threaded(std::make_unique<ThreadPoolExecutor>(1));
+        threaded.setSharedThumbnails(shared);
+        threaded.want(1, items(0, 4, 0, QSize(80, 60)));
+        while (!threaded.idle())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        for (int wait = 0; wait < 500 && storedCount() < 4; ++wait)
+            QThread::msleep(10);
+        EXPECT_EQ(storedCount(), 4);
+    }
+    // A loader that goes while its thread still has thumbnails to write goes at once all the same.
+    for (int i = 0; i < 4; ++i)
+        writeBytes(paths[static_cast<std::size_t>(4 + i)], quarters(640, 480));
+    ThumbLoader leaving(std::make_unique<ThreadPoolExecutor>(1));
+    leaving.setSharedThumbnails(shared);
+    leaving.want(1, items(4, 4, 0, QSize(80, 60)));
+    while (!leaving.idle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace
