@@ -20,6 +20,11 @@ std::string encodeSolidJpeg(int width, int height, Rgb colour, JpegKind kind = J
 // An Exif APP1 segment (marker and length included) whose first image directory holds an image
 // width entry and then the orientation tag with the value, in the byte order asked for.
 std::string exifSegment(int orientation, bool bigEndian = false);
+// An Exif APP1 segment (marker and length included) whose first image directory holds the
+// orientation tag and the pointer to an Exif directory holding DateTimeOriginal with the text
+// (NUL added) and, when `subSeconds` is not empty, SubSecTimeOriginal with that text.
+std::string exifCaptureSegment(
+    const std::string& dateTime, const std::string& subSeconds, bool bigEndian = false, int orientation = 1);
 // The JPEG with the segment placed right after its start-of-image marker.
 std::string withSegment(const std::string& jpeg, const std::string& segment);
 // Writes a JPEG of one colour to the path.

@@ -1,4 +1,4 @@
-#include "thumbs/exif_orientation.h"
+#include "photos/exif_header.h"
 
 #include "support/jpeg_fixtures.h"
 
