@@ -17,9 +17,10 @@ struct BurstSettings {
     // Neighbours whose capture times are at most this far apart belong to one burst.
     std::int64_t gapMs = 2000;
     // Neighbours whose hashes differ in more bits than this are two scenes. Frames of one scene
-    // moved by a few percent of the frame, blurred, brightened or made noisy stay within it;
-    // another scene lies around 32 (tests/bursts/burst_grouping_test.cpp measures both).
-    int maxHashDistance = 16;
+    // moved by 2.5 % of the frame, zoomed by 4 %, blurred, brightened or made noisy stay within
+    // 11 bits; other scenes lie from 16 bits on, most of them around 32 (the hash test measures
+    // both on synthetic scenes). The limit sits between.
+    int maxHashDistance = 13;
 };
 
 // The folder's photos, in list order, grouped into bursts: runs of neighbours whose capture times

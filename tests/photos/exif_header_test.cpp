@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace pelamira {
@@ -92,6 +94,109 @@ TEST(ExifOrientationTest, EveryCutOfASegmentStaysInsideIt)
         // The orientation entry ends at byte 40: a cut before that has no whole entry to read.
         if (length < 40) {
             EXPECT_EQ(orientation, 0) << length;
+        }
+    }
+}
+
+std::optional<std::int64_t> captureTimeOf(const std::string& data)
+{
+    return ExifHeader::parse(reinterpret_cast<const unsigned char*>(data.data()), data.size()).captureTime();
+}
+
+// Milliseconds since 1970 of a wall-clock time, worked out by the standard library.
+std::int64_t wallMs(int y, unsigned mo, unsigned d, int h, int mi, int s, int ms = 0)
+{
+    using namespace std::chrono;
+    const auto date = sys_days(year(y) / month(mo) / day(d));
+    return duration_cast<milliseconds>(date.time_since_epoch() + hours(h) + minutes(mi) + seconds(s)).count()
+        + ms;
+}
+
+TEST(ExifCaptureTimeTest, ReadsTheDateWithItsSubSecondsInBothByteOrders)
+{
+    struct Case {
+        const char* date;
+        const char* subSeconds;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        { "2026:12:15 13:10:28", "", wallMs(2026, 12, 15, 13, 10, 28) },
+        { "2026:12:15 13:10:28", "5", wallMs(2026, 12, 15, 13, 10, 28, 500) }, // in the entry
+        { "2026:12:15 13:10:28", "05", wallMs(2026, 12, 15, 13, 10, 28, 50) },
+        { "2026:12:15 13:10:28", "123", wallMs(2026, 12, 15, 13, 10, 28, 123) },
+        { "2026:12:15 13:10:28", "123456", wallMs(2026, 12, 15, 13, 10, 28, 123) }, // beyond the entry
+        { "2026:12:15 13:10:28", "47  ", wallMs(2026, 12, 15, 13, 10, 28, 470) }, // padded
+        { "2026:12:15 13:10:28", "  ", wallMs(2026, 12, 15, 13, 10, 28) }, // blank
+        { "2026:12:15 13:10:28", "x9", wallMs(2026, 12, 15, 13, 10, 28) },
+        { "2024:02:29 23:59:59", "999", wallMs(2024, 2, 29, 23, 59, 59, 999) },
+        { "1969:12:31 23:59:59", "", wallMs(1969, 12, 31, 23, 59, 59) },
+        { "2000:01:01 00:00:00 trailing", "", wallMs(2000, 1, 1, 0, 0, 0) },
+    };
+    for (const Case& c : cases)
+        for (bool bigEndian : { false, true }) {
+            SCOPED_TRACE(
+                ::testing::Message() << c.date << " / " << c.subSeconds << (bigEndian ? " MM" : " II"));
+            const std::string data = content(test::exifCaptureSegment(c.date, c.subSeconds, bigEndian, 6));
+            EXPECT_EQ(captureTimeOf(data), c.expected);
+            // The one reading finds the orientation too.
+            EXPECT_EQ(orientationOf(data), 6);
+        }
+}
+
+TEST(ExifCaptureTimeTest, AMissingOrMalformedDateIsNoCaptureTime)
+{
+    for (const char* date : { "", "0000:00:00 00:00:00", "    :  :     :  :  ", "2026-12-15 13:10:28",
+             "2026:12:15 13:10", "2026:13:01 00:00:00", "2025:02:29 12:00:00", "2026:12:32 00:00:00",
+             "2026:12:15 24:00:00", "2026:12:15 13:60:00", "2026:12:15T13:10:28" })
+        EXPECT_EQ(captureTimeOf(content(test::exifCaptureSegment(date, "12"))), std::nullopt) << date;
+
+    // Offsets in the content of a segment with sub-seconds: the TIFF header starts at 6, the
+    // first directory's second entry (the Exif pointer) at 28, its value at 36; the Exif
+    // directory at 44, its date entry at 46 (type at 48, count at 50, offset at 54) and the
+    // sub-second entry at 58 (count at 62, its text in the entry at 66); the date's text at 74.
+    const std::string good = content(test::exifCaptureSegment("2026:12:15 13:10:28", "250"));
+    ASSERT_EQ(captureTimeOf(good), wallMs(2026, 12, 15, 13, 10, 28, 250));
+    ASSERT_EQ(good.substr(74, 19), "2026:12:15 13:10:28");
+    struct Case {
+        const char* what;
+        std::size_t at;
+        unsigned value;
+    };
+    const Case cases[] = {
+        { "no Exif pointer", 28, 0x13 },
+        { "an Exif pointer of text", 30, 2 },
+        { "an Exif directory beyond the end", 39, 0x7F },
+        { "no date tag", 46, 0x04 },
+        { "a date that is no text", 48, 3 },
+        { "a date beyond the end", 57, 0x7F },
+        { "a date whose length reaches past the end", 53, 0x7F },
+        { "a date cut to 18 characters", 50, 18 },
+    };
+    for (const Case& c : cases) {
+        std::string bad = good;
+        setByte(bad, c.at, c.value);
+        EXPECT_EQ(captureTimeOf(bad), std::nullopt) << c.what;
+    }
+    // Without its sub-seconds (tag changed, or their text out of place) the date still counts.
+    std::string noSubSeconds = good;
+    setByte(noSubSeconds, 58, 0x92);
+    EXPECT_EQ(captureTimeOf(noSubSeconds), wallMs(2026, 12, 15, 13, 10, 28));
+    std::string farSubSeconds = good;
+    setByte(farSubSeconds, 65, 0x7F);
+    EXPECT_EQ(captureTimeOf(farSubSeconds), wallMs(2026, 12, 15, 13, 10, 28));
+}
+
+TEST(ExifCaptureTimeTest, EveryCutOfASegmentStaysInsideIt)
+{
+    const std::string whole = content(test::exifCaptureSegment("2026:12:15 13:10:28", "250", true));
+    ASSERT_EQ(whole.size(), 94u);
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+        const auto time = captureTimeOf(whole.substr(0, length));
+        // The date's text with its NUL ends the segment: any cut leaves no date.
+        if (length < whole.size()) {
+            EXPECT_EQ(time, std::nullopt) << length;
+        } else {
+            EXPECT_TRUE(time.has_value()) << length;
         }
     }
 }
