@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace pelamira {
@@ -89,20 +90,23 @@ std::optional<std::int64_t> CaptureTimeReader::read(const std::string& path)
         const std::size_t contentSize = length - 2;
         const std::size_t contentAt = pos + 4;
         if (code == 0xE1) {
-            const unsigned char* content = nullptr;
-            if (contentAt + contentSize <= headSize) {
-                content = head + contentAt;
-            } else {
-                // The segment reaches past the head: read it whole behind the head.
+            // The first Exif segment decides; other APP1 segments (XMP) are passed over. The part
+            // of a segment in the head is parsed first: what it finds, the whole would find too.
+            const std::size_t inHead = contentAt < headSize ? std::min(contentSize, headSize - contentAt) : 0;
+            const unsigned char* content = inHead > 0 ? head + contentAt : nullptr;
+            if (inHead == contentSize) {
+                if (ExifHeader::isExif(content, contentSize))
+                    return ExifHeader::parse(content, contentSize).captureTime();
+            } else if (inHead < 6 || ExifHeader::isExif(content, inHead)) {
+                if (const auto time = ExifHeader::parse(content, inHead).captureTime())
+                    return time;
                 unsigned char* room = head + kHeadBytes;
                 if (readAt(fd.get(), room, contentSize, static_cast<off_t>(contentAt))
                     != static_cast<long long>(contentSize))
                     return std::nullopt;
-                content = room;
+                if (ExifHeader::isExif(room, contentSize))
+                    return ExifHeader::parse(room, contentSize).captureTime();
             }
-            // The first Exif segment decides; other APP1 segments (XMP) are passed over.
-            if (ExifHeader::isExif(content, contentSize))
-                return ExifHeader::parse(content, contentSize).captureTime();
         }
         pos = contentAt + contentSize;
     }

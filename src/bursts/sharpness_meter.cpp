@@ -9,11 +9,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
 
+// The inverse DCT's method table (struct jpeg_inverse_dct) is where the meter receives each block
+// of coefficients; libjpeg declares it with its internals.
+#define JPEG_INTERNALS
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -30,6 +34,8 @@ const char kJpegError[] = "JPEG error";
 // bound, checked first, as a second line.
 constexpr long kLibjpegMemoryLimit = static_cast<long>(SharpnessMeter::kMaxCoefficientBytes + (32LL << 20));
 constexpr int kCancelJump = 2;
+// Samples across a block of the picture put out beside the measuring.
+constexpr int kOutputBlockSize = 2;
 
 // A tile is this many blocks square: 32 pixels of luma, small enough that a subject filling a
 // tenth of the frame covers many tiles, large enough that one tile's energies are steady.
@@ -118,6 +124,9 @@ struct MeterState {
     std::function<void()> cancelCheckHook;
 
     std::vector<TileEnergy> tiles;
+    int tileColumns = 0;
+    int tileRows = 0;
+    std::array<float, 64> quant {};
     std::vector<double> values;
     double score = 0;
 
@@ -220,43 +229,52 @@ long long coefficientBufferBytes(const jpeg_decompress_struct& cinfo)
     return bytes;
 }
 
-// Adds one row of blocks to the tiles of its tile row.
-void addBlockRow(JBLOCKROW row, int blocks, const std::array<float, 64>& quant, TileEnergy* tiles)
+// Takes the place of the luma's inverse DCT: libjpeg hands it every block of the luma, in the
+// order of the picture, as the entropy decoder produced it. Its energies go to the block's tile;
+// its output samples (the picture is put out at a quarter, 2 x 2 samples a block, which nobody
+// looks at) are the block's mean.
+void measureBlock(j_decompress_ptr cinfo, jpeg_component_info* component, JCOEFPTR coef, JSAMPARRAY output,
+    JDIMENSION column)
 {
-    for (int b = 0; b < blocks; ++b) {
-        const JCOEF* coef = row[b];
-        // Squares first, into a plain array the compiler can fill in vector registers.
-        std::array<float, 64> energy;
-        for (int k = 0; k < 64; ++k) {
-            const float c = static_cast<float>(coef[k]) * quant[static_cast<std::size_t>(k)];
-            energy[static_cast<std::size_t>(k)] = c * c;
-        }
-        float low = 0, mid = 0;
-        for (int k = 1; k < 64; ++k) {
-            const float e = energy[static_cast<std::size_t>(k)];
-            const Band band = kBands[static_cast<std::size_t>(k)];
-            low += band == kLow ? e : 0.0f;
-            mid += band == kMid ? e : 0.0f;
-        }
-        TileEnergy& tile = tiles[b / kTileBlocks];
-        tile.low += low;
-        tile.mid += mid;
-        ++tile.blocks;
+    MeterState& s = stateOf(reinterpret_cast<j_common_ptr>(cinfo));
+    std::array<float, 64> energy;
+    for (int k = 0; k < 64; ++k) {
+        const float c = static_cast<float>(coef[k]) * s.quant[static_cast<std::size_t>(k)];
+        energy[static_cast<std::size_t>(k)] = c * c;
     }
+    float low = 0, mid = 0;
+    for (int k = 1; k < 64; ++k) {
+        const float e = energy[static_cast<std::size_t>(k)];
+        const Band band = kBands[static_cast<std::size_t>(k)];
+        low += band == kLow ? e : 0.0f;
+        mid += band == kMid ? e : 0.0f;
+    }
+    // A tile is a whole number of the iMCU row's block rows (1, 2 or 4), so the row of blocks
+    // within the iMCU row does not change the tile.
+    const int blockColumn = static_cast<int>(column) / kOutputBlockSize;
+    const int tileColumn = std::min(blockColumn / kTileBlocks, s.tileColumns - 1);
+    const int tileRow = std::min(
+        static_cast<int>(cinfo->output_iMCU_row) * component->v_samp_factor / kTileBlocks, s.tileRows - 1);
+    TileEnergy& tile = s.tiles[static_cast<std::size_t>(tileRow) * static_cast<std::size_t>(s.tileColumns)
+        + static_cast<std::size_t>(tileColumn)];
+    tile.low += low;
+    tile.mid += mid;
+    ++tile.blocks;
+    const long mean = 128 + std::lround(static_cast<float>(coef[0]) * s.quant[0] / 8.0f);
+    const auto sample = static_cast<JSAMPLE>(std::clamp(mean, 0L, 255L));
+    for (int y = 0; y < kOutputBlockSize; ++y)
+        for (int x = 0; x < kOutputBlockSize; ++x)
+            output[y][column + static_cast<JDIMENSION>(x)] = sample;
 }
 
 // The score from the tiles' energies (see the class comment).
 double scoreOf(const std::vector<TileEnergy>& tiles, std::vector<double>& values)
 {
-    // The noise floor of a band, per coefficient, as the band holds it after quantisation.
-    const auto floorOf = [&](double TileEnergy::*band, int count) {
-        values.clear();
-        for (const TileEnergy& t : tiles)
-            if (t.blocks > 0)
-                values.push_back(t.*band / (count * t.blocks));
-        return quantile(values, kNoiseQuantile);
-    };
-    const double midNoise = floorOf(&TileEnergy::mid, kMidCount);
+    values.clear();
+    for (const TileEnergy& t : tiles)
+        if (t.blocks > 0)
+            values.push_back(t.mid / (kMidCount * t.blocks));
+    const double midNoise = quantile(values, kNoiseQuantile);
     values.clear();
     for (const TileEnergy& t : tiles) {
         if (t.blocks == 0)
@@ -282,35 +300,49 @@ Outcome measureCoefficients(MeterState& s)
     cinfo.progress = &s.progress;
     cinfo.src = &s.source;
     jpeg_read_header(&cinfo, TRUE);
-    // Weighed on the header alone, before any coefficient exists.
+    // Weighed on the header alone, before any coefficient exists: the coefficients of a file of
+    // several scans are all kept until its last scan, and any file's are all decoded.
     if (coefficientBufferBytes(cinfo) > SharpnessMeter::kMaxCoefficientBytes)
         return Outcome::Failed;
-    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
-    if (arrays == nullptr)
-        return Outcome::Failed;
+
+    // Put out at a quarter, the luma alone where the file has one: the entropy decoding, which
+    // nothing can spare, is nearly all the work left. (At an eighth libjpeg would not keep the
+    // AC coefficients at all.)
+    cinfo.scale_num = kOutputBlockSize;
+    cinfo.scale_denom = 8;
+    cinfo.dct_method = JDCT_IFAST;
+    cinfo.do_block_smoothing = FALSE;
+    cinfo.do_fancy_upsampling = FALSE;
+    if (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_GRAYSCALE)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&cinfo);
 
     // The first component is the luma of YCbCr and YCCK files, and the grey of greyscale ones.
     jpeg_component_info& luma = cinfo.comp_info[0];
     const JQUANT_TBL* table = luma.quant_table;
-    if (table == nullptr)
+    if (table == nullptr || cinfo.idct == nullptr || luma.DCT_scaled_size != kOutputBlockSize)
         return Outcome::Failed;
-    std::array<float, 64> quant {};
     for (int k = 0; k < 64; ++k)
-        quant[static_cast<std::size_t>(k)] = static_cast<float>(table->quantval[k]);
-
+        s.quant[static_cast<std::size_t>(k)] = static_cast<float>(table->quantval[k]);
     const int widthInBlocks = static_cast<int>(luma.width_in_blocks);
     const int heightInBlocks = static_cast<int>(luma.height_in_blocks);
-    const int tileColumns = (widthInBlocks + kTileBlocks - 1) / kTileBlocks;
-    const int tileRows = (heightInBlocks + kTileBlocks - 1) / kTileBlocks;
-    s.tiles.assign(static_cast<std::size_t>(tileColumns) * static_cast<std::size_t>(tileRows), TileEnergy {});
-    for (int y = 0; y < heightInBlocks; ++y) {
-        if (y % kTileBlocks == 0 && s.cancelRequested())
+    s.tileColumns = std::max(1, (widthInBlocks + kTileBlocks - 1) / kTileBlocks);
+    s.tileRows = std::max(1, (heightInBlocks + kTileBlocks - 1) / kTileBlocks);
+    s.tiles.assign(
+        static_cast<std::size_t>(s.tileColumns) * static_cast<std::size_t>(s.tileRows), TileEnergy {});
+    // Set for the output pass that jpeg_start_decompress began, after libjpeg chose its own.
+    cinfo.idct->inverse_DCT[0] = measureBlock;
+
+    const auto stride
+        = static_cast<JDIMENSION>(cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components));
+    JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, stride,
+        static_cast<JDIMENSION>(cinfo.rec_outbuf_height));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        if (s.cancelRequested())
             return Outcome::Cancelled;
-        JBLOCKARRAY rows = (*cinfo.mem->access_virt_barray)(
-            reinterpret_cast<j_common_ptr>(&cinfo), arrays[0], static_cast<JDIMENSION>(y), 1, FALSE);
-        addBlockRow(rows[0], widthInBlocks, quant,
-            s.tiles.data()
-                + static_cast<std::size_t>(y / kTileBlocks) * static_cast<std::size_t>(tileColumns));
+        // Only a suspending source returns no rows; ours never does, but never spin.
+        if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(cinfo.rec_outbuf_height)) == 0)
+            return Outcome::Failed;
     }
     s.score = scoreOf(s.tiles, s.values);
     return Outcome::Measured;

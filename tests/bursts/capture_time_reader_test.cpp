@@ -48,7 +48,14 @@ TEST(CaptureTimeReaderTest, FindsTheExifSegmentAmongOthersWhereverItLies)
     const Case cases[] = {
         { "right after the start", withSegments(photo, { exif }), expected },
         { "after JFIF and XMP", withSegments(photo, { appSegment(0xE0, 14), xmp, exif }), expected },
-        { "across the end of the first 64 KiB",
+        { "with a long thumbnail reaching past the head",
+            withSegments(photo,
+                { exif.substr(0, 2) + "\x7F\xF0" + exif.substr(4)
+                    + std::string(0x7FF0 - (exif.size() - 2), 'T') }),
+            expected },
+        { "after a tiny APP1 and a long one of XMP",
+            withSegments(photo, { appSegment(0xE1, 2), appSegment(0xE1, 20000, 'h'), exif }), expected },
+        { "across the end of the head",
             withSegments(photo, { appSegment(0xE2, CaptureTimeReader::kHeadBytes - 60), exif }), expected },
         { "behind 100 KiB of other segments",
             withSegments(photo, { appSegment(0xE2, 50000), appSegment(0xE2, 50000), exif }), expected },
