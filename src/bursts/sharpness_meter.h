@@ -16,13 +16,15 @@ namespace pelamira {
 // the energy of its lowest ones. The score is a high quantile of the tiles, so that a sharp
 // subject in one part of the frame counts however soft the rest is.
 // Scores are meant to be compared between frames of one burst: a frame blurred by a Gaussian of
-// a pixel scores clearly lower than the frame unblurred, noise common to the frames makes no
-// frame win, and a frame moved by a few pixels scores as before.
+// a pixel scores clearly lower than the frame unblurred, noise common to the frames (or a frame
+// noisier than the others) makes no frame win, and a frame moved by a few pixels scores as before.
+// A 24 MP photo takes about as long as djpeg's quarter-scale decode of it.
 //
-// Each file gets libjpeg state of its own, and the same bounds as the thumbnail decoder: the
-// coefficient buffers (every coefficient of the file is kept until the last scan) at most
-// kMaxCoefficientBytes as the header tells before anything is allocated, and the file read
-// through a window of at most kMaxReadWindowBytes. One meter serves one thread.
+// Each file gets libjpeg state of its own, and the bounds of the thumbnail decoder, weighed on
+// the header before anything is allocated: the file's coefficients (all of them are decoded, and
+// a file of several scans keeps them all until its last scan) at most kMaxCoefficientBytes, and
+// the file read through a window of at most kMaxReadWindowBytes. A baseline photo needs no
+// coefficient buffer. One meter serves one thread; measure() may run on any one of them.
 class SharpnessMeter {
 public:
     static constexpr long long kMaxCoefficientBytes = 384LL << 20;

@@ -241,8 +241,8 @@ TEST_F(SharpnessMeterTest, RefusesWhatIsNoPhotoAndScoresWhatACutFileHolds)
 
 TEST_F(SharpnessMeterTest, RefusesAGiantHeaderBeforeTakingAnythingIn)
 {
-    // Every coefficient is kept, so the bound applies to baseline files too: 4:2:0 up to about
-    // 130 megapixels.
+    // Every coefficient is decoded, so the bound applies to baseline files too: 4:2:0 up to
+    // about 130 megapixels.
     struct Case {
         test::JpegKind kind;
         int width, height;
