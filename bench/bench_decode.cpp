@@ -58,23 +58,6 @@ struct PageTimes {
     double refCpuMs;
 };
 
-double processCpuMs()
-{
-    timespec ts {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double childrenCpuMs()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    const auto ms = [](const timeval& tv) {
-        return static_cast<double>(tv.tv_sec) * 1e3 + static_cast<double>(tv.tv_usec) / 1e3;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
 // Ours and djpeg take turns, so that both see the same machine load.
 PageTimes timePage(ThumbReader& reader, const std::string& folder, const std::string& name,
     const std::vector<std::string>& paths)

@@ -47,6 +47,10 @@ double currentRssMiB();
 double highWaterRssMiB();
 // Starts a new high-water mark; false when the kernel does not allow it.
 bool resetPeak();
+// CPU time of this process, and of its waited-for children, in ms: on a machine shared with other
+// work the wall clock wanders, the CPU time much less.
+double processCpuMs();
+double childrenCpuMs();
 // Median of the values (the upper one of the middle two for an even count).
 double median(std::vector<double> values);
 

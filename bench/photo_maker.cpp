@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <iterator>
+#include <string>
 #include <jpeglib.h>
 #include <vector>
 
@@ -125,6 +126,78 @@ std::vector<JOCTET> exifSegment(int orientation, const std::vector<JOCTET>& thum
 }
 
 } // namespace
+
+std::vector<unsigned char> cameraExif(
+    const std::string& dateTime, const std::string& subSeconds, int orientation, std::size_t padding)
+{
+    std::vector<unsigned char> tiff = { 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    const auto put16 = [](std::vector<unsigned char>& to, unsigned v) {
+        to.push_back(static_cast<unsigned char>(v & 0xFF));
+        to.push_back(static_cast<unsigned char>(v >> 8));
+    };
+    const auto put32 = [&put16](std::vector<unsigned char>& to, std::uint32_t v) {
+        put16(to, v & 0xFFFF);
+        put16(to, v >> 16);
+    };
+    struct Entry {
+        unsigned tag, type;
+        std::string text; // ASCII
+        std::uint32_t value; // SHORT, LONG or RATIONAL numerator
+    };
+    // Directories are laid out one after the other, each followed by the values that do not fit
+    // in its entries.
+    const auto directory = [&](std::uint32_t at, const std::vector<Entry>& entries, std::uint32_t next) {
+        std::vector<unsigned char> out, data;
+        const std::uint32_t dataAt = at + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
+        put16(out, static_cast<unsigned>(entries.size()));
+        for (const Entry& e : entries) {
+            put16(out, e.tag);
+            put16(out, e.type);
+            if (e.type == 2) {
+                const std::string text = e.text + '\0';
+                put32(out, static_cast<std::uint32_t>(text.size()));
+                if (text.size() <= 4) {
+                    out.insert(out.end(), text.begin(), text.end());
+                    out.insert(out.end(), 4 - text.size(), 0);
+                } else {
+                    put32(out, dataAt + static_cast<std::uint32_t>(data.size()));
+                    data.insert(data.end(), text.begin(), text.end());
+                }
+            } else if (e.type == 5) {
+                put32(out, 1);
+                put32(out, dataAt + static_cast<std::uint32_t>(data.size()));
+                put32(data, e.value);
+                put32(data, 100);
+            } else {
+                put32(out, 1);
+                put32(out, e.value);
+            }
+        }
+        put32(out, next);
+        out.insert(out.end(), data.begin(), data.end());
+        return out;
+    };
+    // The first directory's size is known before its values: 6 entries, two of them text.
+    const std::string make = "Pelamira Camera Works";
+    const std::string model = "PX-1";
+    const std::vector<Entry> first = { { 0x010F, 2, make, 0 }, { 0x0110, 2, model, 0 },
+        { 0x0112, 3, {}, static_cast<std::uint32_t>(orientation) }, { 0x011A, 5, {}, 7200 },
+        { 0x011B, 5, {}, 7200 }, { 0x8769, 4, {}, 0 } };
+    std::vector<Entry> firstWithPlace = first;
+    const std::uint32_t exifAt = static_cast<std::uint32_t>(8 + directory(8, first, 0).size());
+    firstWithPlace.back().value = exifAt;
+    const std::vector<unsigned char> ifd0 = directory(8, firstWithPlace, 0);
+    tiff.insert(tiff.end(), ifd0.begin(), ifd0.end());
+    const std::vector<unsigned char> exif = directory(exifAt,
+        { { 0x829A, 5, {}, 1 }, { 0x829D, 5, {}, 280 }, { 0x8827, 3, {}, 400 }, { 0x9003, 2, dateTime, 0 },
+            { 0x9004, 2, dateTime, 0 }, { 0x9291, 2, subSeconds, 0 }, { 0x9292, 2, subSeconds, 0 } },
+        0);
+    tiff.insert(tiff.end(), exif.begin(), exif.end());
+    tiff.insert(tiff.end(), padding, 0x55);
+    static const unsigned char kMagic[6] = { 'E', 'x', 'i', 'f', 0, 0 };
+    tiff.insert(tiff.begin(), std::begin(kMagic), std::end(kMagic));
+    return tiff;
+}
 
 void writePhotoJpeg(const std::string& path, int width, int height, bool progressive, std::uint32_t seed,
     int orientation, bool withThumbnail)

@@ -14,6 +14,13 @@ namespace pelamira::bench {
 void writePhotoJpeg(const std::string& path, int width, int height, bool progressive, std::uint32_t seed,
     int orientation = 1, bool withThumbnail = false);
 
+// An Exif APP1 segment's content (after its length) as a camera writes one: a first image
+// directory with make, model, orientation and the Exif directory's place, an Exif directory with
+// exposure tags, DateTimeOriginal ("YYYY:MM:DD HH:MM:SS") and SubSecTimeOriginal, little-endian,
+// then `padding` bytes standing for the embedded thumbnail at the segment's end.
+std::vector<unsigned char> cameraExif(
+    const std::string& dateTime, const std::string& subSeconds, int orientation = 1, std::size_t padding = 0);
+
 // `count` such photos named <name>-NN.jpg in the folder; returns their paths in order.
 std::vector<std::string> makePhotos(int count, const std::string& folder, const std::string& name, int width,
     int height, bool progressive, int orientation = 1, bool withThumbnail = false);

@@ -3,7 +3,7 @@
 
 PELAMIRA_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libjpeg62-turbo-dev libicu-dev
                    libgtest-dev fonts-noto-cjk qt6-translations-l10n xdg-user-dirs
-                   desktop-file-utils appstream dpkg-dev file dbus)
+                   desktop-file-utils appstream dpkg-dev file libjpeg-turbo-progs dbus)
 
 pelamira_install_missing() {
     local missing=()

@@ -1,6 +1,7 @@
 #include "photos/state_record.h"
 
 #include "photos/select_list.h"
+#include "platform/line_escape.h"
 #include "platform/paths.h"
 
 #include <charconv>
@@ -10,54 +11,6 @@ namespace pelamira {
 namespace {
 
 const char kHeader[] = "pelamira state 1";
-
-std::string escaped(std::string_view text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '%') {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> unescaped(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
 
 template <typename Number> bool parseNumber(std::string_view text, Number& value)
 {
@@ -94,11 +47,11 @@ std::map<int, std::string> StateRecord::photosOf(
 std::string StateRecord::render() const
 {
     std::string text = kHeader;
-    text += "\nfolder " + escaped(folder);
+    text += "\nfolder " + escapeLine(folder);
     text += "\nselect " + std::to_string(selectFile.size) + " " + std::to_string(selectFile.modifiedSeconds)
         + " " + std::to_string(selectFile.modifiedNanoseconds);
     for (const auto& [index, name] : photos)
-        text += "\nphoto " + std::to_string(index) + " " + escaped(name);
+        text += "\nphoto " + std::to_string(index) + " " + escapeLine(name);
     text += "\nend\n";
     return text;
 }
@@ -121,7 +74,7 @@ std::optional<StateRecord> StateRecord::parse(std::string_view bytes)
     std::string_view rest;
     if (!splitField(lines[1], "folder", rest))
         return std::nullopt;
-    auto folder = unescaped(rest);
+    auto folder = unescapeLine(rest);
     if (!folder)
         return std::nullopt;
     record.folder = std::move(*folder);
@@ -142,7 +95,7 @@ std::optional<StateRecord> StateRecord::parse(std::string_view bytes)
         int index = 0;
         if (space == std::string_view::npos || !parseNumber(rest.substr(0, space), index) || index < 0)
             return std::nullopt;
-        auto name = unescaped(rest.substr(space + 1));
+        auto name = unescapeLine(rest.substr(space + 1));
         if (!name || !record.photos.emplace(index, std::move(*name)).second)
             return std::nullopt;
     }

@@ -1,6 +1,6 @@
 #include "thumbs/camera_header.h"
 
-#include "thumbs/exif_orientation.h"
+#include "photos/exif_header.h"
 #include "thumbs/exif_thumbnail.h"
 
 #include "platform/file_descriptor.h"

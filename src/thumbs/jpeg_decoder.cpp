@@ -1,6 +1,6 @@
 #include "thumbs/jpeg_decoder.h"
 
-#include "thumbs/exif_orientation.h"
+#include "photos/exif_header.h"
 
 #include "platform/app_error.h"
 #include "platform/file_descriptor.h"

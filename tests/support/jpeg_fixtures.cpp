@@ -113,6 +113,63 @@ std::string exifSegmentWithThumbnail(int orientation, const std::string& thumbna
     + body;
 }
 
+std::string exifCaptureSegment(
+    const std::string& dateTime, const std::string& subSeconds, bool bigEndian, int orientation)
+{
+    std::string tiff;
+    const auto put16 = [&](unsigned v) {
+        const char a = static_cast<char>(v >> 8), b = static_cast<char>(v & 0xFF);
+        tiff += bigEndian ? std::string { a, b } : std::string { b, a };
+    };
+    const auto put32 = [&](std::uint32_t v) {
+        put16(bigEndian ? v >> 16 : v & 0xFFFF);
+        put16(bigEndian ? v & 0xFFFF : v >> 16);
+    };
+    // An ASCII entry: its text in the entry when it fits in four bytes, else at `dataOffset`.
+    const auto putAscii = [&](unsigned tag, const std::string& text, std::uint32_t dataOffset) {
+        const std::string value = text + '\0';
+        put16(tag);
+        put16(2);
+        put32(static_cast<std::uint32_t>(value.size()));
+        if (value.size() <= 4)
+            tiff += value + std::string(4 - value.size(), '\0');
+        else
+            put32(dataOffset);
+    };
+    const unsigned exifEntries = subSeconds.empty() ? 1 : 2;
+    const std::uint32_t exifDirectory = 8 + 2 + 2 * 12 + 4;
+    const std::uint32_t data = exifDirectory + 2 + exifEntries * 12 + 4;
+    tiff += bigEndian ? "MM" : "II";
+    put16(42);
+    put32(8);
+    put16(2);
+    put16(0x0112); // orientation, SHORT
+    put16(3);
+    put32(1);
+    put16(static_cast<unsigned>(orientation));
+    put16(0);
+    put16(0x8769); // the Exif directory, LONG
+    put16(4);
+    put32(1);
+    put32(exifDirectory);
+    put32(0);
+    put16(exifEntries);
+    const std::size_t dateTimeOutside = dateTime.size() + 1 > 4 ? dateTime.size() + 1 : 0;
+    const std::uint32_t subSecondsData = data + static_cast<std::uint32_t>(dateTimeOutside);
+    putAscii(0x9003, dateTime, data);
+    if (!subSeconds.empty())
+        putAscii(0x9291, subSeconds, subSecondsData);
+    put32(0);
+    if (dateTimeOutside > 0)
+        tiff += dateTime + '\0';
+    if (subSeconds.size() + 1 > 4)
+        tiff += subSeconds + '\0';
+    const std::string body = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = body.size() + 2;
+    return std::string { '\xFF', '\xE1', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF) }
+    + body;
+}
+
 std::string withSegment(const std::string& jpeg, const std::string& segment)
 {
     std::string bytes = jpeg;

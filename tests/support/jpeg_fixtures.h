@@ -23,6 +23,11 @@ std::string exifSegment(int orientation, bool bigEndian = false);
 // The same segment with a second image directory that holds `thumbnail` (a JPEG) as a camera
 // stores its small picture.
 std::string exifSegmentWithThumbnail(int orientation, const std::string& thumbnail, bool bigEndian = false);
+// An Exif APP1 segment (marker and length included) whose first image directory holds the
+// orientation tag and the pointer to an Exif directory holding DateTimeOriginal with the text
+// (NUL added) and, when `subSeconds` is not empty, SubSecTimeOriginal with that text.
+std::string exifCaptureSegment(
+    const std::string& dateTime, const std::string& subSeconds, bool bigEndian = false, int orientation = 1);
 // The JPEG with the segment placed right after its start-of-image marker.
 std::string withSegment(const std::string& jpeg, const std::string& segment);
 // Writes a JPEG of one colour to the path.
