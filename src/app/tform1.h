@@ -162,6 +162,8 @@ public:
 
     // The clock and timer that time the saves after changes (tests give a manual one).
     void setSaveTimer(std::unique_ptr<Timer> timer);
+    // Where the saves after changes are written (a thread of their own; tests give their own).
+    void setSaveWriter(std::unique_ptr<BackgroundWork> writer);
     // The state folder's records and recovery copies of the selections.
     const StateStore& stateStore() const { return session_->store(); }
 
@@ -269,6 +271,8 @@ private:
     // The saves' clock outlives the session, whose schedule runs on it.
     std::unique_ptr<Timer> saveTimer_;
     std::unique_ptr<SortingSession> session_;
+    // Goes before the session: a save still being written is waited for, not heard.
+    std::unique_ptr<BackgroundWork> saveWriter_;
     bool thumbRequestScheduled_ = false;
     QSize requestedCell_;
     struct Failure {

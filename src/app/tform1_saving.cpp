@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "platform/qt/qt_timer.h"
+#include "platform/qt/thread_background_work.h"
 #include "platform/state_folder.h"
 
 #include <QLineEdit>
@@ -10,6 +11,8 @@ namespace pelamira {
 void TForm1::keepSelection()
 {
     setSaveTimer(std::make_unique<QtTimer>());
+    // The writes wait for the disk (fsync): in a big folder they would hold up the keys.
+    setSaveWriter(std::make_unique<ThreadBackgroundWork>());
     // A name is work like a tick, and one that can be taken back: typing into a box is one step
     // until the box is left.
     const auto edits = categoryEdits();
@@ -35,10 +38,18 @@ void TForm1::setSaveTimer(std::unique_ptr<Timer> timer)
     session_->setSaveTimer(*saveTimer_, [this] { runHandler([this] { saveSelectionNow(); }); });
 }
 
+void TForm1::setSaveWriter(std::unique_ptr<BackgroundWork> writer)
+{
+    // The old writer goes only after the session has heard its last save.
+    session_->setSaveWriter(writer.get());
+    saveWriter_ = std::move(writer);
+}
+
 void TForm1::saveSelectionNow()
 {
-    if (const auto saved = session_->saveIfWork())
-        tellSaved(*saved, nullptr);
+    session_->saveInBackground([this](const SelectionKeeper::Saved& saved) {
+        runHandler([&] { tellSaved(saved, nullptr); });
+    });
 }
 
 bool TForm1::tellSaved(const SelectionKeeper::Saved& saved, const char* ifLost)

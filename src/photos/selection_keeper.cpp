@@ -114,28 +114,75 @@ bool SelectionKeeper::hasUnsavedWork(const SelectList& list) const
 SelectionKeeper::Saved SelectionKeeper::save(
     const std::vector<std::string>& photoPaths, const SelectList& list)
 {
-    Saved result;
-    const std::string& folder = list.folder();
-    const std::string selectFile = selectFileOf(folder);
+    // Written at once, so the caller's list of photos outlives its use.
+    const std::shared_ptr<const std::vector<std::string>> paths(&photoPaths, [](const auto*) { });
+    Snapshot taken = snapshot(paths, list);
+    const Written written = write(taken);
+    return takeBack(std::move(taken), written);
+}
+
+SelectionKeeper::Snapshot SelectionKeeper::snapshot(
+    std::shared_ptr<const std::vector<std::string>> photoPaths, const SelectList& list) const
+{
+    Snapshot taken { store_, list.folder(), list.lines(), std::move(photoPaths), false, ownsRecovery_,
+        folderFile_ };
+    taken.unsavedWork = hasUnsavedWork(list);
+    return taken;
+}
+
+SelectionKeeper::Written SelectionKeeper::write(const Snapshot& snapshot)
+{
+    Written written;
+    const std::string selectFile = selectFileOf(snapshot.folder);
     try {
-        list.saveToFile(selectFile);
+        writeFileAtomic(selectFile, selectFileBytes(snapshot.lines));
     } catch (const AppError& error) {
-        result.message = error.what();
-        if (!hasUnsavedWork(list)) {
+        written.folderError = error.what();
+        if (snapshot.unsavedWork) {
+            try {
+                written.recoveryPath = snapshot.store.writeRecovery(snapshot.folder, snapshot.lines,
+                    StateRecord::photosOf(snapshot.lines, *snapshot.photoPaths), snapshot.folderFile);
+            } catch (const AppError& copyError) {
+                written.recoveryError = copyError.what();
+            }
+        }
+        return written;
+    }
+
+    written.written = true;
+    if (snapshot.ownsRecovery)
+        snapshot.store.removeRecovery(snapshot.folder);
+    StateRecord record;
+    record.folder = snapshot.folder;
+    record.photos = StateRecord::photosOf(snapshot.lines, *snapshot.photoPaths);
+    written.stamp = fileStamp(selectFile);
+    try {
+        if (!written.stamp)
+            throw AppError(formatMessage("Unable to open file \"%s\"", selectFile));
+        record.selectFile = *written.stamp;
+        snapshot.store.writeRecord(record);
+    } catch (const AppError& error) {
+        written.recordError = error.what();
+    }
+    return written;
+}
+
+SelectionKeeper::Saved SelectionKeeper::takeBack(Snapshot snapshot, const Written& written)
+{
+    Saved result;
+    if (!written.written) {
+        result.message = written.folderError;
+        if (!snapshot.unsavedWork) {
             // The folder's file holds all of it already: only the failure itself is news.
             result.kept = true;
+        } else if (written.recoveryPath) {
+            ownsRecovery_ = true;
+            result.kept = true;
+            result.message += "\n無法把勾選和分類名稱存進這個資料夾，它們已另存一份備份：\n" + *written.recoveryPath
+                + "\n下次開啟「" + snapshot.folder + "」時，可以選擇取回這份備份。";
         } else {
-            try {
-                const std::string copy = store_.writeRecovery(
-                    folder, list.lines(), StateRecord::photosOf(list.lines(), photoPaths), folderFile_);
-                ownsRecovery_ = true;
-                result.kept = true;
-                result.message += "\n無法把勾選和分類名稱存進這個資料夾，它們已另存一份備份：\n" + copy
-                    + "\n下次開啟「" + folder + "」時，可以選擇取回這份備份。";
-            } catch (const AppError& copyError) {
-                result.message += "\n" + std::string(copyError.what())
-                    + "\n勾選和分類名稱無法存進資料夾，也無法另存備份，目前只留在程式中。";
-            }
+            result.message += "\n" + written.recoveryError
+                + "\n勾選和分類名稱無法存進資料夾，也無法另存備份，目前只留在程式中。";
         }
         result.tell = !toldFolderTrouble_;
         toldFolderTrouble_ = true;
@@ -144,30 +191,16 @@ SelectionKeeper::Saved SelectionKeeper::save(
 
     result.written = true;
     result.kept = true;
-    saved_ = list.lines();
+    saved_ = std::move(snapshot.lines);
     toldFolderTrouble_ = false;
-    if (ownsRecovery_) {
-        store_.removeRecovery(folder);
+    if (snapshot.ownsRecovery)
         ownsRecovery_ = false;
-    }
-    StateRecord record;
-    record.folder = folder;
-    record.photos = StateRecord::photosOf(list.lines(), photoPaths);
-    const auto stamp = fileStamp(selectFile);
-    folderFile_ = stamp;
-    try {
-        if (!stamp)
-            throw AppError(formatMessage("Unable to open file \"%s\"", selectFile));
-        record.selectFile = *stamp;
-        store_.writeRecord(record);
-    } catch (const AppError& error) {
-        // The file itself is safe; only following the photos by name is lost. Told once a run.
-        if (!toldRecordTrouble_) {
-            toldRecordTrouble_ = true;
-            result.message
-                = std::string(error.what()) + "\n無法寫入狀態紀錄，照片增減之後，勾選將無法跟著檔名移動。";
-            result.tell = true;
-        }
+    folderFile_ = written.stamp;
+    // The file itself is safe; only following the photos by name is lost. Told once a run.
+    if (!written.recordError.empty() && !toldRecordTrouble_) {
+        toldRecordTrouble_ = true;
+        result.message = written.recordError + "\n無法寫入狀態紀錄，照片增減之後，勾選將無法跟著檔名移動。";
+        result.tell = true;
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include "photos/state_store.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,36 @@ public:
     // When the file cannot be written and the list holds unsaved work, the list is kept as the
     // folder's recovery copy instead.
     Saved save(const std::vector<std::string>& photoPaths, const SelectList& list);
+
+    // The same save in three steps, so that the writing (with its waits for the disk) can run
+    // away from the window's thread: what to write is taken, written on any thread without
+    // touching the keeper, and its outcome taken back into the keeper on the thread that took it.
+    // One save at a time: the next is taken only after the last one's outcome is back.
+    struct Snapshot {
+        StateStore store;
+        std::string folder;
+        std::vector<std::string> lines;
+        // The folder's photos; they never change while a list of them is shown, so it is shared.
+        std::shared_ptr<const std::vector<std::string>> photoPaths;
+        bool unsavedWork = false;
+        bool ownsRecovery = false;
+        std::optional<FileStamp> folderFile;
+    };
+    struct Written {
+        bool written = false;
+        // Why the folder's file could not be written.
+        std::string folderError;
+        // The recovery copy written instead, or why it could not be.
+        std::optional<std::string> recoveryPath;
+        std::string recoveryError;
+        // The folder's file as written.
+        std::optional<FileStamp> stamp;
+        // Why the record could not be written.
+        std::string recordError;
+    };
+    Snapshot snapshot(std::shared_ptr<const std::vector<std::string>> photoPaths, const SelectList& list) const;
+    static Written write(const Snapshot& snapshot);
+    Saved takeBack(Snapshot snapshot, const Written& written);
 
 private:
     StateStore store_;

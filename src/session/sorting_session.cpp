@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pelamira {
 
@@ -36,7 +37,8 @@ void SortingSession::listPhotos(const std::string& pattern)
 {
     std::vector<std::string> photos;
     loadJpgList(pattern, photos);
-    photos_ = std::move(photos);
+    settleSave();
+    photos_ = std::make_shared<const std::vector<std::string>>(std::move(photos));
     listChanged();
 }
 
@@ -59,13 +61,14 @@ std::optional<SelectionKeeper::Saved> SortingSession::keepWork(bool whenFolderEx
                                                 : isFile(sourceDir_ + kPathSeparator + kSelectFile);
     if (!folderWantsIt && !keeper_.hasUnsavedWork(list_))
         return std::nullopt;
-    return keeper_.save(photos_, list_);
+    return keeper_.save(*photos_, list_);
 }
 
 SortingSession::Opened SortingSession::openSelection(const SelectionKeeper::Ask& ask)
 {
+    settleSave();
     Opened opened;
-    static_cast<SelectionKeeper::Opened&>(opened) = keeper_.load(sourceDir_, photos_, list_, ask);
+    static_cast<SelectionKeeper::Opened&>(opened) = keeper_.load(sourceDir_, *photos_, list_, ask);
     for (int n = 1; n <= kCategoryCount; ++n) {
         const auto at = static_cast<std::size_t>(n - 1);
         // A name in bytes that a box cannot hold as they are is shown as well as it can be, and
@@ -76,7 +79,7 @@ SortingSession::Opened SortingSession::openSelection(const SelectionKeeper::Ask&
     names_.clear();
     nameTexts_ = opened.names;
     namesFromFile_ = opened.fromFile;
-    counts_.rebuild(list_, photos_.size());
+    counts_.rebuild(list_, photos_->size());
     history_.clear();
     filter_ = {};
     shown_.clear();
@@ -103,26 +106,74 @@ void SortingSession::opened()
 
 SelectionKeeper::Saved SortingSession::save()
 {
+    settleSave();
     writeNames();
-    return keeper_.save(photos_, list_);
+    return keeper_.save(*photos_, list_);
 }
 
 std::optional<SelectionKeeper::Saved> SortingSession::saveIfWork()
 {
     // A list left over from a failed opening belongs to another folder; a folder only looked at
     // has nothing to save.
+    settleSave();
     if (list_.count() == 0 || list_.folder() != sourceDir_)
         return std::nullopt;
     writeNames();
     if (!keeper_.hasUnsavedWork(list_))
         return std::nullopt;
-    return keeper_.save(photos_, list_);
+    return keeper_.save(*photos_, list_);
+}
+
+void SortingSession::setSaveWriter(BackgroundWork* writer)
+{
+    settleSave();
+    writer_ = writer;
+}
+
+void SortingSession::saveInBackground(Heard heard)
+{
+    if (!writer_) {
+        if (const auto saved = saveIfWork())
+            heard(*saved);
+        return;
+    }
+    if (writer_->busy()) {
+        followingSave_ = std::move(heard);
+        return;
+    }
+    if (list_.count() == 0 || list_.folder() != sourceDir_)
+        return;
+    writeNames();
+    if (!keeper_.hasUnsavedWork(list_))
+        return;
+    auto snapshot = std::make_shared<SelectionKeeper::Snapshot>(keeper_.snapshot(photos_, list_));
+    auto written = std::make_shared<SelectionKeeper::Written>();
+    writer_->run([snapshot, written] { *written = SelectionKeeper::write(*snapshot); },
+        [this, snapshot, written, heard = std::move(heard)] {
+            const SelectionKeeper::Saved saved = keeper_.takeBack(std::move(*snapshot), *written);
+            // What changed while this one was written goes next, before the outcome is told (a
+            // message box would hold it back for as long as it is open).
+            if (Heard following = std::exchange(followingSave_, nullptr))
+                saveInBackground(std::move(following));
+            heard(saved);
+        });
+}
+
+void SortingSession::settleSave()
+{
+    // A settled save starts no other: whoever settles saves (or opens) next, synchronously.
+    followingSave_ = nullptr;
+    while (writer_ && writer_->busy()) {
+        writer_->finish();
+        followingSave_ = nullptr;
+    }
 }
 
 void SortingSession::cancelSave()
 {
     if (schedule_)
         schedule_->cancel();
+    settleSave();
 }
 
 void SortingSession::writeNames()
@@ -291,7 +342,7 @@ void SortingSession::refreshShown()
     shown_.clear();
     if (!filter_.active())
         return;
-    const long long count = static_cast<long long>(photos_.size());
+    const long long count = static_cast<long long>(photos_->size());
     shown_.reserve(counts_.matching(filter_));
     for (long long index = 0; index < count; ++index)
         if (filter_.matches(counts_.ticks(index)))
@@ -300,7 +351,7 @@ void SortingSession::refreshShown()
 
 std::size_t SortingSession::shownCount() const
 {
-    return filter_.active() ? shown_.size() : photos_.size();
+    return filter_.active() ? shown_.size() : photos_->size();
 }
 
 long long SortingSession::photoAt(long long position) const
@@ -323,7 +374,7 @@ long long SortingSession::positionOf(long long photo) const
 long long SortingSession::positionFrom(long long photo) const
 {
     if (!filter_.active())
-        return std::clamp<long long>(photo, 0, static_cast<long long>(photos_.size()));
+        return std::clamp<long long>(photo, 0, static_cast<long long>(photos_->size()));
     return std::lower_bound(shown_.begin(), shown_.end(), photo) - shown_.begin();
 }
 

@@ -7,6 +7,7 @@
 #include "photos/save_schedule.h"
 #include "photos/select_list.h"
 #include "photos/selection_keeper.h"
+#include "platform/background_work.h"
 #include "platform/timer.h"
 #include "session/undo_history.h"
 
@@ -34,10 +35,13 @@ public:
     // The clock for the saves after changes, and what runs when one is due (the window saves and
     // tells the user what went wrong).
     void setSaveTimer(Timer& timer, std::function<void()> due);
+    // Where the saves after changes are written (null: at once, on the caller's thread). A save
+    // still being written is heard first.
+    void setSaveWriter(BackgroundWork* writer);
 
     // --- The folder ------------------------------------------------------------------------
     const std::string& sourceDir() const { return sourceDir_; }
-    const std::vector<std::string>& photoList() const { return photos_; }
+    const std::vector<std::string>& photoList() const { return *photos_; }
     const SelectList& selectList() const { return list_; }
     const CategoryCounts& counts() const { return counts_; }
     const StateStore& store() const { return keeper_.store(); }
@@ -70,12 +74,21 @@ public:
     SelectionKeeper::Saved save();
     // The save that the schedule runs: nothing when the list belongs elsewhere or holds no work.
     std::optional<SelectionKeeper::Saved> saveIfWork();
-    // A pending save is dropped (saved another way).
+    using Heard = std::function<void(const SelectionKeeper::Saved&)>;
+    // saveIfWork() written by the save writer: what to write is taken now, the writing runs away
+    // from this thread, and `heard` gets the outcome back on this thread. A save due while another
+    // is written follows as soon as that one is back, so that one file never has two writers.
+    void saveInBackground(Heard heard);
+    // A save being written is waited for and its outcome heard now: whatever follows (a save at
+    // close or at a change of folder, a new folder's selection) comes after it.
+    void settleSave();
+    bool saveWriting() const { return writer_ && writer_->busy(); }
+    // A pending save is dropped (saved another way); one being written is settled.
     void cancelSave();
     bool savePending() const { return schedule_ && schedule_->pending(); }
 
     // --- Ticks -------------------------------------------------------------------------------
-    bool isPhoto(long long index) const { return index >= 0 && index < static_cast<long long>(photos_.size()); }
+    bool isPhoto(long long index) const { return index >= 0 && index < static_cast<long long>(photos_->size()); }
     CategoryFlags flags(long long index) const;
     std::uint8_t ticks(long long index) const { return counts_.ticks(index); }
 
@@ -137,11 +150,15 @@ private:
     Replayed replay(const UndoHistory::Step& step, bool forward);
 
     std::string sourceDir_;
-    std::vector<std::string> photos_;
+    // Shared with a save being written.
+    std::shared_ptr<const std::vector<std::string>> photos_ = std::make_shared<std::vector<std::string>>();
     SelectList list_;
     CategoryCounts counts_;
     SelectionKeeper keeper_;
     std::unique_ptr<SaveSchedule> schedule_;
+    BackgroundWork* writer_ = nullptr;
+    // A save came due while another was written: how its outcome is heard.
+    Heard followingSave_;
     CategoryNames names_;
     std::array<std::string, kCategoryCount> nameTexts_;
     bool namesFromFile_ = false;

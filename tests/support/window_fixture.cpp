@@ -98,6 +98,9 @@ void WindowTest::makeWindow()
     auto clock = std::make_unique<ManualTimer>();
     saveClock_ = clock.get();
     form_->setSaveTimer(std::move(clock));
+    auto writer = std::make_unique<ManualBackgroundWork>(immediateSaves);
+    saveWriter_ = writer.get();
+    form_->setSaveWriter(std::move(writer));
 }
 
 TForm1& WindowTest::startWithArgument(const std::string& argument)

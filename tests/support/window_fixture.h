@@ -3,6 +3,7 @@
 #include "app/tform1.h"
 #include "support/fake_dialogs.h"
 #include "support/jpeg_fixtures.h"
+#include "support/manual_background_work.h"
 #include "support/manual_timer.h"
 #include "support/temp_dir.h"
 #include "thumbs/decode_executor.h"
@@ -43,6 +44,10 @@ protected:
     void waitForThumbnails();
     // The clock of the running window's saves; advancing it fires the save that is due.
     ManualTimer& saveClock() { return *saveClock_; }
+    // Where the running window's saves after changes are written: at once, unless the test set
+    // `immediateSaves` to false before start() (then they wait for saveWriter().work() and hear()).
+    ManualBackgroundWork& saveWriter() { return *saveWriter_; }
+    bool immediateSaves = true;
     // Creates and shows the window as the program does when a folder is named on its command line,
     // and lets the first activation and the opening of that folder run.
     TForm1& startWithArgument(const std::string& argument);
@@ -72,6 +77,7 @@ private:
     void makeWindow();
     std::unique_ptr<TForm1> form_;
     ManualTimer* saveClock_ = nullptr;
+    ManualBackgroundWork* saveWriter_ = nullptr;
     std::optional<std::string> oldHome_;
     std::optional<std::string> oldStateHome_;
 };
