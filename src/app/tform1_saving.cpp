@@ -47,9 +47,8 @@ void TForm1::setSaveWriter(std::unique_ptr<BackgroundWork> writer)
 
 void TForm1::saveSelectionNow()
 {
-    session_->saveInBackground([this](const SelectionKeeper::Saved& saved) {
-        runHandler([&] { tellSaved(saved, nullptr); });
-    });
+    session_->saveInBackground(
+        [this](const SelectionKeeper::Saved& saved) { runHandler([&] { tellSaved(saved, nullptr); }); });
 }
 
 bool TForm1::tellSaved(const SelectionKeeper::Saved& saved, const char* ifLost)

@@ -115,7 +115,7 @@ SelectionKeeper::Saved SelectionKeeper::save(
     const std::vector<std::string>& photoPaths, const SelectList& list)
 {
     // Written at once, so the caller's list of photos outlives its use.
-    const std::shared_ptr<const std::vector<std::string>> paths(&photoPaths, [](const auto*) { });
+    const std::shared_ptr<const std::vector<std::string>> paths(&photoPaths, [](const auto*) {});
     Snapshot taken = snapshot(paths, list);
     const Written written = write(taken);
     return takeBack(std::move(taken), written);
@@ -178,8 +178,8 @@ SelectionKeeper::Saved SelectionKeeper::takeBack(Snapshot snapshot, const Writte
         } else if (written.recoveryPath) {
             ownsRecovery_ = true;
             result.kept = true;
-            result.message += "\n無法把勾選和分類名稱存進這個資料夾，它們已另存一份備份：\n" + *written.recoveryPath
-                + "\n下次開啟「" + snapshot.folder + "」時，可以選擇取回這份備份。";
+            result.message += "\n無法把勾選和分類名稱存進這個資料夾，它們已另存一份備份：\n"
+                + *written.recoveryPath + "\n下次開啟「" + snapshot.folder + "」時，可以選擇取回這份備份。";
         } else {
             result.message += "\n" + written.recoveryError
                 + "\n勾選和分類名稱無法存進資料夾，也無法另存備份，目前只留在程式中。";

@@ -90,7 +90,8 @@ public:
         // Why the record could not be written.
         std::string recordError;
     };
-    Snapshot snapshot(std::shared_ptr<const std::vector<std::string>> photoPaths, const SelectList& list) const;
+    Snapshot snapshot(
+        std::shared_ptr<const std::vector<std::string>> photoPaths, const SelectList& list) const;
     static Written write(const Snapshot& snapshot);
     Saved takeBack(Snapshot snapshot, const Written& written);
 

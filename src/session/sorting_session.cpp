@@ -57,8 +57,8 @@ std::optional<SelectionKeeper::Saved> SortingSession::keepWork(bool whenFolderEx
     if (list_.count() == 0 || list_.folder() != sourceDir_ || sourceDir_.empty())
         return std::nullopt;
     writeNames();
-    const bool folderWantsIt = whenFolderExists ? isDirectory(sourceDir_)
-                                                : isFile(sourceDir_ + kPathSeparator + kSelectFile);
+    const bool folderWantsIt
+        = whenFolderExists ? isDirectory(sourceDir_) : isFile(sourceDir_ + kPathSeparator + kSelectFile);
     if (!folderWantsIt && !keeper_.hasUnsavedWork(list_))
         return std::nullopt;
     return keeper_.save(*photos_, list_);
@@ -224,7 +224,8 @@ std::vector<long long> SortingSession::record(UndoHistory::Ticks step)
     return changed;
 }
 
-std::vector<long long> SortingSession::setCategory(int category, bool ticked, const std::vector<long long>& photos)
+std::vector<long long> SortingSession::setCategory(
+    int category, bool ticked, const std::vector<long long>& photos)
 {
     UndoHistory::Ticks step;
     for (const long long index : photos) {

@@ -88,7 +88,10 @@ public:
     bool savePending() const { return schedule_ && schedule_->pending(); }
 
     // --- Ticks -------------------------------------------------------------------------------
-    bool isPhoto(long long index) const { return index >= 0 && index < static_cast<long long>(photos_->size()); }
+    bool isPhoto(long long index) const
+    {
+        return index >= 0 && index < static_cast<long long>(photos_->size());
+    }
     CategoryFlags flags(long long index) const;
     std::uint8_t ticks(long long index) const { return counts_.ticks(index); }
 

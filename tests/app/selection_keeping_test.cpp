@@ -118,6 +118,102 @@ TEST_F(SelectionKeepingTest, ChangesReachTheFileWithinASecondAndABurstGivesOneWr
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(SelectionKeepingTest, ASaveWrittenAwayFromTheWindowComesBeforeTheSaveAtCloseOrChangeOfFolder)
+{
+    enum class Stage { Pending, Running, WrittenNotHeard };
+    enum class Then { ChangeFolder, Close };
+    struct Case {
+        const char* what;
+        Stage stage;
+        Then then;
+    };
+    const Case cases[] = {
+        { "pending, folder changed", Stage::Pending, Then::ChangeFolder },
+        { "running, folder changed", Stage::Running, Then::ChangeFolder },
+        { "written but not heard, folder changed", Stage::WrittenNotHeard, Then::ChangeFolder },
+        { "pending, closed", Stage::Pending, Then::Close },
+        { "running, closed", Stage::Running, Then::Close },
+        { "written but not heard, closed", Stage::WrittenNotHeard, Then::Close },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (running())
+            closeWindow();
+        dialogs.messages.clear();
+        const std::string folder = makeFolder(std::string("order ") + c.what, { "A.JPG", "B.JPG" });
+        const std::string other = makeFolder(std::string("other ") + c.what, { "X.JPG" });
+        remember(folder);
+        immediateSaves = false;
+        start();
+
+        tick("A.JPG", "100000");
+        if (c.stage != Stage::Pending) {
+            saveClock().advance(SaveSchedule::kPauseMs);
+            ASSERT_EQ(saveWriter().started, 1);
+            ASSERT_TRUE(saveWriter().busy());
+        }
+        if (c.stage == Stage::WrittenNotHeard) {
+            saveWriter().work();
+            ASSERT_EQ(readBytes(selectFile(folder)), kDefaultNames + "0000=1000000000\r\n");
+        } else {
+            // Nothing is written on the window's thread while the save is due or being written.
+            EXPECT_FALSE(pathExists(selectFile(folder)));
+        }
+        // A change after the save took its lines goes with the save that follows.
+        tick("B.JPG", "010000");
+
+        if (c.then == Then::ChangeFolder) {
+            chooseFolder(other);
+            EXPECT_EQ(form().session().sourceDir(), other);
+            EXPECT_FALSE(saveWriter().busy());
+            // Nothing of the old folder comes after: no late write, no save of the new folder.
+            saveClock().advance(10000);
+            saveWriter().finish();
+            EXPECT_FALSE(pathExists(selectFile(other)));
+        } else {
+            closeWindow();
+        }
+        EXPECT_EQ(readBytes(selectFile(folder)), kDefaultNames + "0000=1000000000\r\n0001=0100000000\r\n");
+        EXPECT_TRUE(dialogs.messages.empty());
+    }
+}
+
+TEST_F(SelectionKeepingTest, ASaveDueWhileOneIsWrittenFollowsItAndItsTroubleIsToldWhenHeard)
+{
+    const std::string folder = makeFolder("follow", { "A.JPG", "B.JPG" });
+    remember(folder);
+    immediateSaves = false;
+    start();
+
+    tick("A.JPG", "100000");
+    saveClock().advance(SaveSchedule::kPauseMs);
+    ASSERT_TRUE(saveWriter().busy());
+    // The next save comes due while the first is written: one file never has two writers.
+    tick("B.JPG", "001000");
+    saveClock().advance(SaveSchedule::kPauseMs);
+    EXPECT_EQ(saveWriter().started, 1);
+    saveWriter().work();
+    EXPECT_EQ(readBytes(selectFile(folder)), kDefaultNames + "0000=1000000000\r\n");
+    saveWriter().hear();
+    EXPECT_EQ(saveWriter().started, 2);
+    saveWriter().finish();
+    EXPECT_EQ(readBytes(selectFile(folder)), kDefaultNames + "0000=1000000000\r\n0001=0010000000\r\n");
+
+    // A file the folder will not let be replaced: the failure is told on the window's thread, once
+    // the save is heard, with the same message as a save made there.
+    ASSERT_EQ(::chmod(selectFile(folder).c_str(), 0444), 0);
+    tick("A.JPG", "000000");
+    saveClock().advance(SaveSchedule::kPauseMs);
+    saveWriter().work();
+    EXPECT_TRUE(dialogs.messages.empty());
+    saveWriter().hear();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].rfind("Unable to create file \"" + selectFile(folder) + "\"\n", 0), 0u)
+        << dialogs.messages[0];
+    EXPECT_EQ(readBytes(selectFile(folder)), kDefaultNames + "0000=1000000000\r\n0001=0010000000\r\n");
+    ASSERT_EQ(::chmod(selectFile(folder).c_str(), 0644), 0);
+}
+
 TEST_F(SelectionKeepingTest, TicksSurviveAProgramThatNeverCloses)
 {
     const std::string folder = makeFolder("killed", { "A.JPG", "B.JPG" });

@@ -117,6 +117,7 @@ void WindowTest::closeWindow()
     form_->close();
     form_.reset();
     saveClock_ = nullptr;
+    saveWriter_ = nullptr;
 }
 
 void WindowTest::chooseFolder(const std::optional<std::string>& folder)

@@ -20,7 +20,8 @@ void ThreadBackgroundWork::run(std::function<void()> work, std::function<void()>
     const std::uint64_t piece = ++piece_;
     thread_ = std::thread([this, piece, work = std::move(work)] {
         work();
-        QMetaObject::invokeMethod(&receiver_, [this, piece] { heard(piece); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &receiver_, [this, piece] { heard(piece); }, Qt::QueuedConnection);
     });
 }
 
