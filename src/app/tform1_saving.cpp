@@ -13,6 +13,8 @@ void TForm1::keepSelection()
     setSaveTimer(std::make_unique<QtTimer>());
     // The writes wait for the disk (fsync): in a big folder they would hold up the keys.
     setSaveWriter(std::make_unique<ThreadBackgroundWork>());
+    // Records of folders gone since are cleared away on the writer, before any save of this run.
+    saveWriter_->run([store = session_->store()] { store.pruneRecords(); }, [] {});
     // A name is work like a tick, and one that can be taken back: typing into a box is one step
     // until the box is left.
     const auto edits = categoryEdits();

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace pelamira {
 
@@ -142,6 +144,29 @@ void StateStore::removeRecovery(const std::string& folder) const
     removeFile(where + kPathSeparator + "record");
     removeFile(recoveryPath(folder));
     ::rmdir(where.c_str());
+}
+
+int StateStore::pruneRecords() const
+{
+    namespace fs = std::filesystem;
+    int removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(root_ + kPathSeparator + "records", error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string path = it->path().string();
+        if (!isFile(path))
+            continue;
+        std::optional<StateRecord> record;
+        try {
+            record = StateRecord::parse(readWholeFile(path));
+        } catch (const AppError&) {
+            continue;
+        }
+        // A record that cannot be read is left alone: what it belonged to is unknown.
+        if (record && !pathExists(record->folder) && removeFile(path))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace pelamira

@@ -45,6 +45,10 @@ public:
         const std::map<int, std::string>& photos, const std::optional<FileStamp>& folderFile) const;
     void removeRecovery(const std::string& folder) const;
 
+    // Removes the records of folders that are gone (recovery copies stay: they hold work). Returns
+    // how many went. Reads every record: run it away from the window's thread.
+    int pruneRecords() const;
+
 private:
     std::string recordPath(const std::string& folder) const;
     std::string recoveryFolder(const std::string& folder) const;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace pelamira {
 namespace {
 
@@ -66,6 +68,35 @@ TEST(StateStoreTest, AStateFolderThatCannotBeMadeRefusesWithTheFileName)
     record.folder = "/photos/trip";
     EXPECT_THROW(store.writeRecord(record), AppError);
     EXPECT_FALSE(store.record("/photos/trip"));
+}
+
+TEST(StateStoreTest, PruningRemovesOnlyTheRecordsOfFoldersThatAreGone)
+{
+    TempDir dir;
+    const StateStore store(dir.file("state/pelamira"));
+    // Nothing to prune before the first record.
+    EXPECT_EQ(store.pruneRecords(), 0);
+
+    test::makeDir(dir.file("kept"));
+    test::makeDir(dir.file("gone"));
+    StateRecord kept;
+    kept.folder = dir.file("kept");
+    kept.photos = { { 0, "A.JPG" } };
+    StateRecord gone = kept;
+    gone.folder = dir.file("gone");
+    store.writeRecord(kept);
+    store.writeRecord(gone);
+    store.writeRecovery(gone.folder, { "0000=1000000000" }, gone.photos, std::nullopt);
+    // A record nobody can read says nothing of its folder.
+    writeBytes(dir.file("state/pelamira/records/unreadable"), "not a record");
+    ASSERT_EQ(::rmdir(dir.file("gone").c_str()), 0);
+
+    EXPECT_EQ(store.pruneRecords(), 1);
+    EXPECT_EQ(store.record(kept.folder), kept);
+    EXPECT_FALSE(store.record(gone.folder));
+    // The recovery copy holds work, which outlives its folder's record.
+    EXPECT_TRUE(store.recovery(gone.folder));
+    EXPECT_TRUE(isFile(dir.file("state/pelamira/records/unreadable")));
 }
 
 } // namespace
