@@ -200,7 +200,7 @@ void TForm1::requestThumbnails()
     add(page, 0);
     // Ahead of the user: the next page, then the previous one; not while the view of one photo is
     // open, where the pages follow the photo seen and its own pictures come first.
-    if (!photoViewOpen()) {
+    if (!photoViewOpen() && !compareViewOpen()) {
         if (page.hasNext(count))
             add(page.moved(+1), 1);
         if (page.hasPrevious())
@@ -276,7 +276,8 @@ void TForm1::reportFailures()
     // The photos of a page that fail together are told in one message, once the page is done; a
     // failure noticed while a message is open waits for it to close.
     // While the view of one photo is open they wait for the grid to be seen again.
-    if (pendingFailures_.empty() || reporting_ || thumbLoader_->shownPending() > 0 || photoViewOpen())
+    if (pendingFailures_.empty() || reporting_ || thumbLoader_->shownPending() > 0 || photoViewOpen()
+        || compareViewOpen())
         return;
     std::vector<Failure> failures = std::move(pendingFailures_);
     pendingFailures_.clear();

@@ -45,6 +45,11 @@ bool TForm1::gridKeyDown(QKeyEvent& event)
         walk(key == Qt::Key_Home ? PageWalk::Key::FirstPhoto : PageWalk::Key::LastPhoto);
         return true;
     }
+    if (modifiers == Qt::NoModifier && key == Qt::Key_C) {
+        if (!event.isAutoRepeat())
+            openCompareView();
+        return true;
+    }
     if (modifiers != Qt::NoModifier || key < Qt::Key_0 || key > Qt::Key_6)
         return false;
     // A held digit would flip its category on and off with the key's repeat.

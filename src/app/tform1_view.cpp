@@ -85,6 +85,10 @@ void TForm1::closePhotoView()
 {
     if (!photoViewOpen())
         return;
+    if (compareUnderPhotoView_) {
+        backToCompare();
+        return;
+    }
     // The grid takes the focus before the view goes (see openPhotoView).
     Panel1->show();
     DrawGrid1->show();
@@ -184,6 +188,7 @@ void TForm1::refreshPhotoView()
 
 void TForm1::showViewCategories()
 {
+    showCompareCategories();
     if (!photoViewOpen() || viewIndex_ < 0)
         return;
     std::array<QString, 6> names;
@@ -221,6 +226,10 @@ void TForm1::requestPreviews()
 
 void TForm1::previewArrived(const std::string& path, long long position, const ThumbEntry& preview)
 {
+    if (compareViewOpen()) {
+        comparePictureArrived(path, position, preview);
+        return;
+    }
     if (!photoViewOpen() || position != viewIndex_ || path != viewPath_)
         return;
     if (preview.failed())
