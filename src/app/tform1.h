@@ -282,6 +282,9 @@ private:
     void stepComparePane(int direction);
     void requestComparePictures();
     void comparePictureArrived(const std::string& path, long long position, const ThumbEntry& preview);
+    // The thumbnail stands in for a pane's picture until that comes.
+    void compareThumbnailArrived(const std::string& path, long long position);
+    void showCompareStandIn(int pane);
     // Return in the compare view: the active photo seen large; back from there to the compare view.
     void openPhotoFromCompare();
     void backToCompare();

@@ -184,6 +184,12 @@ void TForm1::ClearThumbnails()
 void TForm1::requestThumbnails()
 {
     thumbRequestScheduled_ = false;
+    // Hidden behind the compare view, the page follows the active photo from page to page; the
+    // compare view asks for the thumbnails it needs itself.
+    if (compareViewOpen()) {
+        thumbLoader_->want(session_->photoListId(), {});
+        return;
+    }
     const Page page = gridPage();
     const QSize cell(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight());
     requestedCell_ = cell;
@@ -244,6 +250,8 @@ void TForm1::pictureArrived(const std::string& path, long long position, const Q
     int row = 0;
     if (cellOfPhoto(position, path, col, row))
         DrawGrid1->update(DrawGrid1->cellRect(col, row));
+    if (compareViewOpen())
+        compareThumbnailArrived(path, position);
 }
 
 void TForm1::pictureFailed(const std::string& path, long long position, const std::string& message)

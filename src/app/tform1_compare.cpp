@@ -160,8 +160,23 @@ void TForm1::showComparePane(int pane)
         comparePictureArrived(path, photo, *preview);
         return;
     }
-    if (const ThumbEntry* thumb = thumbLoader_->find(path); thumb && !thumb->picture.isNull())
+    showCompareStandIn(pane);
+}
+
+void TForm1::showCompareStandIn(int pane)
+{
+    const ThumbEntry* thumb = thumbLoader_->find(comparedPaths_[static_cast<std::size_t>(pane)]);
+    if (thumb && !thumb->picture.isNull() && !compareView_->showsPicture(pane)
+        && compareView_->failure(pane).isEmpty())
         compareView_->setStandIn(pane, upright(thumb->picture, thumb->orientation), thumb->photoSize);
+}
+
+void TForm1::compareThumbnailArrived(const std::string& path, long long position)
+{
+    for (int pane = 0; pane < static_cast<int>(compared_.size()); ++pane)
+        if (compared_[static_cast<std::size_t>(pane)] == position
+            && comparedPaths_[static_cast<std::size_t>(pane)] == path)
+            showCompareStandIn(pane);
 }
 
 void TForm1::showCompareCategories()
@@ -220,15 +235,29 @@ void TForm1::requestComparePictures()
             wanted.push_back({ photos[static_cast<std::size_t>(photo)], photo, tier, {}, PictureKind::Preview,
                 { compareView_->pictureArea(pane), full } });
     };
-    // Every pane's picture first (the decoding threads share them out), the active one's first of all.
+    // Every pane's thumbnail to stand in (the grid's, when it has one), then every pane's picture
+    // (the decoding threads share them out), the active one's first of all.
+    for (int pane = 0; pane < compareView_->paneCount(); ++pane) {
+        const long long photo = compared_[static_cast<std::size_t>(pane)];
+        wanted.push_back({ photos[static_cast<std::size_t>(photo)], photo, 0, {}, PictureKind::Thumbnail });
+    }
     add(compared_[static_cast<std::size_t>(active)], 0, active, fullSize);
     for (int pane = 0; pane < compareView_->paneCount(); ++pane)
         if (pane != active)
             add(compared_[static_cast<std::size_t>(pane)], 0, pane, fullSize);
     // Then the active photo's neighbours, where its pane steps to: fitted, also at 100 %, so that a
-    // step shows them at once and the cache keeps room for the panes' full pictures.
+    // step shows them at once. Not when the panes' full pictures leave no room for them: the cache
+    // would drop them as soon as they came.
+    std::size_t fullBytes = 0;
+    for (int pane = 0; pane < compareView_->paneCount(); ++pane) {
+        const QSize photo = compareView_->layout().photoSize(pane);
+        fullBytes += static_cast<std::size_t>(photo.width()) * static_cast<std::size_t>(photo.height()) * 4;
+    }
+    const bool room = !fullSize
+        || fullBytes + fullBytes / static_cast<std::size_t>(compareView_->paneCount())
+            < thumbLoader_->cache().budget();
     const long long position = session_->positionOf(compared_[static_cast<std::size_t>(active)]);
-    if (position >= 0) {
+    if (position >= 0 && room) {
         add(session_->photoAt(position + 1), 1, active, false);
         if (position > 0)
             add(session_->photoAt(position - 1), 2, active, false);

@@ -95,6 +95,9 @@ void ThumbCache::setFocus(PictureKind kind, std::uint64_t list, std::vector<long
     std::sort(shown.begin(), shown.end());
     shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
     focus_[static_cast<std::size_t>(kind)] = Focus { !shown.empty(), list, std::move(shown) };
+    // Over the budget only by what was shown: what no longer is goes now, before its successor's
+    // decode adds to it.
+    evictToBudget();
 }
 
 void ThumbCache::clearFocus(PictureKind kind)

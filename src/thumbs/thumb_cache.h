@@ -68,7 +68,8 @@ public:
     // Records where a cached photo stands now.
     void place(const PictureKey& key, ThumbPlace place);
     void erase(const PictureKey& key);
-    // The photos shown now in pictures of the kind: their positions in the list.
+    // The photos shown now in pictures of the kind: their positions in the list. Pictures no longer
+    // shown go at once when the cache is over its budget.
     void setFocus(PictureKind kind, std::uint64_t list, std::vector<long long> shown);
     // Nothing of the kind is shown now.
     void clearFocus(PictureKind kind);
