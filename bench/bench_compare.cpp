@@ -7,6 +7,7 @@
 #include "photo_maker.h"
 
 #include "platform/files.h"
+#include "thumbs/decode_job.h"
 #include "thumbs/thumb_loader.h"
 #include "view/compare_view.h"
 
@@ -85,6 +86,36 @@ std::string djpegCommand(const std::string& path, int eighths)
     return "djpeg -scale " + std::to_string(eighths) + "/8 -dct fast -outfile /dev/null '" + path + "'";
 }
 
+// The decoding threads' part alone: both photos decoded for their panes, at once on two threads of
+// their own or one after the other on one, with fresh decoders (not lowered in priority as the
+// loader's threads are).
+double timeJobs(const std::vector<std::string>& photos, QSize pane, bool atOnce)
+{
+    const auto decode = [pane](const std::string& path) {
+        JobReaders readers;
+        DecodeJob job;
+        job.path = path;
+        job.kind = PictureKind::Preview;
+        job.target = { pane, false };
+        runDecodeJob(job, readers);
+    };
+    std::vector<double> times;
+    for (int run = 0; run < kRuns; ++run) {
+        times.push_back(timeMs([&] {
+            std::vector<std::thread> threads;
+            for (const auto& path : photos) {
+                if (atOnce)
+                    threads.emplace_back([&decode, &path] { decode(path); });
+                else
+                    decode(path);
+            }
+            for (auto& thread : threads)
+                thread.join();
+        }));
+    }
+    return median(times);
+}
+
 void compareOpen2x24(const std::string& scratch)
 {
     std::printf("compare_open_2x24mp: making two baseline photos of 6000 x 4000 ...\n");
@@ -95,6 +126,7 @@ void compareOpen2x24(const std::string& scratch)
     SilentDialogs dialogs;
     std::vector<double> ours, ref;
     int eighths = 0;
+    QSize pane;
     for (int run = -1; run < kRuns; ++run) {
         // A fresh window each time: the pictures for the panes are decoded from the files.
         auto form = compareWindow(dialogs, scratch, folder);
@@ -106,6 +138,7 @@ void compareOpen2x24(const std::string& scratch)
             waitPainted(counter, 0);
         });
         eighths = form->thumbLoader().findPreview(photos[0])->eighths;
+        pane = form->compareView()->pictureArea(0);
         const int eighths1 = form->thumbLoader().findPreview(photos[1])->eighths;
         const double refMs = timeMs([&] {
             shell(djpegCommand(photos[0], eighths));
@@ -117,9 +150,19 @@ void compareOpen2x24(const std::string& scratch)
         }
         waitIdle(*form);
     }
+    std::printf("  runs (ours / djpeg ms):");
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        std::printf(" %.0f/%.0f", ours[i], ref[i]);
+    const double jobs = timeJobs(photos, pane, true);
+    const double oneByOne = timeJobs(photos, pane, false);
+    std::printf(
+        "\n  both decoded at once on two threads of their own: %.1f ms; one after the other: %.1f ms\n", jobs,
+        oneByOne);
     printResult("compare_open_2x24mp", median(ours), median(ref),
-        "eighths=" + std::to_string(eighths) + " panes=2 view=1920x1080 size=6000x4000 threads="
-            + std::to_string(std::thread::hardware_concurrency()));
+        "eighths=" + std::to_string(eighths) + " jobs_ms=" + std::to_string(jobs)
+            + " jobs_one_by_one_ms=" + std::to_string(oneByOne) + " pane=" + std::to_string(pane.width())
+            + "x" + std::to_string(pane.height())
+            + " panes=2 size=6000x4000 threads=" + std::to_string(std::thread::hardware_concurrency()));
 }
 
 // Photos of 24 MP, half of them progressive, linked `copies` times.
