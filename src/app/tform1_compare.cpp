@@ -67,8 +67,13 @@ void TForm1::openCompareView()
             [this](int direction) { runHandler([&] { stepComparePane(direction); }); });
         connect(compareView_, &CompareView::categoryKeyPressed, this, [this](int digit) {
             runHandler([&] {
+                // As the grid's digits file its current cell: the active photo alone.
                 followActivePane();
-                fileByKey(digit);
+                const std::vector<long long> photo {
+                    compared_[static_cast<std::size_t>(compareView_->activePane())]
+                };
+                ticksChanged(
+                    digit == 0 ? session_->clearPhotos(photo) : session_->toggleCategory(digit, photo));
             });
         });
         connect(compareView_, &CompareView::activePaneChanged, this, [this] {
@@ -142,12 +147,10 @@ void TForm1::followActivePane()
     const long long photo = compared_[static_cast<std::size_t>(compareView_->activePane())];
     if (!session_->isPhoto(photo))
         return;
-    // One cell: the digits tick the active photo alone.
-    const long long position = session_->positionOf(photo);
-    if (position < 0)
-        bringPhotoBack(photo);
-    if (session_->positionOf(photo) >= 0)
-        showPhotoInGrid(session_->positionOf(photo));
+    // A photo that the filter no longer shows (ticked out of it while compared) leaves the grid
+    // where it is: the filter stays as the user set it.
+    if (const long long position = session_->positionOf(photo); position >= 0)
+        showPhotoInGrid(position);
 }
 
 void TForm1::showComparePane(int pane)

@@ -200,6 +200,33 @@ TEST_F(CompareViewTest, DigitsTickTheActivePhotoAndStepsReplaceItsPhotoWithinThe
     EXPECT_TRUE(form().session().filter().active());
 }
 
+TEST_F(CompareViewTest, APhotoTickedOutOfTheFilterStaysComparedAndTheFilterStays)
+{
+    open(makePhotoFolder("photos", 13));
+    // Only the photos without a tick; photo 0 gets one while compared.
+    QTest::keyClick(form().DrawGrid1, Qt::Key_0, Qt::ControlModifier);
+    clickCell(0, 0);
+    pressKey(Qt::Key_C);
+    compareKey(Qt::Key_2);
+    EXPECT_EQ(flags(0), "0100000000");
+    // Pane 1 steps onto the next page: the grid follows, and the filter drops photo 0 from its list.
+    compareKey(Qt::Key_Tab);
+    for (int i = 0; i < 5; ++i)
+        compareKey(Qt::Key_Right);
+    EXPECT_EQ(panes(), "0 6");
+    EXPECT_EQ(form().session().shownCount(), 12u);
+    // Back on photo 0 its digits still tick it (and not the grid's current photo); the filter stays.
+    compareKey(Qt::Key_Tab);
+    EXPECT_EQ(compare().place(0).toStdString(), "");
+    compareKey(Qt::Key_3);
+    EXPECT_EQ(flags(0), "0110000000");
+    EXPECT_EQ(flags(6), "");
+    EXPECT_TRUE(compare().ticks(0)[2]);
+    compareKey(Qt::Key_Escape);
+    EXPECT_TRUE(form().session().filter().active());
+    EXPECT_EQ(form().currentPhotoIndex(), 6);
+}
+
 TEST_F(CompareViewTest, ReturnShowsTheActivePhotoLargeAndEscapeThereComesBack)
 {
     open(makePhotoFolder("photos", 13));
