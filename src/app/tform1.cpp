@@ -138,6 +138,8 @@ void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeRightAnchored();
+    if (compareView_)
+        compareView_->setGeometry(photoViewGeometry());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

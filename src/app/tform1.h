@@ -10,6 +10,7 @@
 #include "platform/timer.h"
 #include "session/sorting_session.h"
 #include "thumbs/thumb_loader.h"
+#include "view/compare_view.h"
 #include "view/photo_view.h"
 
 #include <QImage>
@@ -160,6 +161,20 @@ public:
     // Back to the grid, where the photo last seen is the current cell.
     void closePhotoView();
 
+    // The compare view: two to four photos side by side, over the grid and the top bar like the large
+    // view (null until first opened). The grid's current cell follows its active photo, so the
+    // boxes and the digits work on the photo chosen there.
+    CompareView* compareView() const { return compareView_; }
+    bool compareViewOpen() const;
+    // The photos of the panes, the active one at compareView()->activePane().
+    const std::vector<long long>& comparedPhotos() const { return compared_; }
+    // Opens it on the swept range (its first four photos), or without one on comparePhotosFor()
+    // the current photo; nothing when that gives fewer than two photos.
+    void openCompareView();
+    // Back to the grid with the active photo's cell current and the swept range as it was, when
+    // the active photo is one of its corners.
+    void closeCompareView();
+
     // The clock and timer that time the saves after changes (tests give a manual one).
     void setSaveTimer(std::unique_ptr<Timer> timer);
     // Where the saves after changes are written (a thread of their own; tests give their own).
@@ -260,6 +275,25 @@ private:
     void requestPreviews();
     void previewArrived(const std::string& path, long long position, const ThumbEntry& preview);
 
+    // The compare view.
+    std::vector<long long> photosToCompare() const;
+    // The photos to compare with `current` when no range is swept: it and the next photo shown
+    // (the one before at the end).
+    std::vector<long long> comparePhotosFor(long long current) const;
+    void showComparePane(int pane);
+    void showCompareCategories();
+    // The grid's current cell becomes the active photo's.
+    void followActivePane();
+    void stepComparePane(int direction);
+    void requestComparePictures();
+    void comparePictureArrived(const std::string& path, long long position, const ThumbEntry& preview);
+    // The thumbnail stands in for a pane's picture until that comes.
+    void compareThumbnailArrived(const std::string& path, long long position);
+    void showCompareStandIn(int pane);
+    // Return in the compare view: the active photo seen large; back from there to the compare view.
+    void openPhotoFromCompare();
+    void backToCompare();
+
     Dialogs& dialogs_;
     std::string programPath_;
     SettingsPlace place_;
@@ -291,6 +325,18 @@ private:
     std::string viewPath_;
 
     std::array<QLabel*, 6> countLabels_ {};
+
+    CompareView* compareView_ = nullptr;
+    std::vector<long long> compared_;
+    std::vector<std::string> comparedPaths_;
+    // The grid's page and range when the compare view opened.
+    struct GridRange {
+        std::int32_t pageStart = 0;
+        QRect cells;
+    };
+    GridRange rangeBeforeCompare_;
+    // The large view was opened from the compare view, and goes back there.
+    bool compareUnderPhotoView_ = false;
 };
 
 } // namespace pelamira

@@ -53,6 +53,7 @@ void TForm1::openFolder(const std::string& folder)
 {
     // A folder dropped on the window while a photo is seen large is shown as a grid.
     closePhotoView();
+    closeCompareView();
 
     // The folder being left keeps its work: saved when it has a selection file, and also when its
     // names or ticks changed since it was opened. A list that belongs to another folder (after a

@@ -20,6 +20,11 @@ const char* const kGridKeys = "鍵盤（先在照片格上點一下）：\n"
                               "Ctrl+1～Ctrl+6：只看這個分類的照片（可以同時選幾個分類），再按一次取消\n"
                               "Ctrl+0：只看還沒有分類的照片，再按一次取消\n"
                               "Ctrl+Z：復原上一個勾選或分類名稱的變更；Ctrl+Shift+Z 或 Ctrl+Y：重做\n"
+                              "C：並排比較拖曳選取的 2～4 張照片（沒有選取時：目前照片和下一張）；"
+                              "C 或 Esc 回到照片格\n"
+                              "比較時：Tab / Shift+Tab 或點一下：選擇作用中的照片；1～6、0：設定它的分類；"
+                              "← / →：換成前一張 / 下一張；Z 或滑鼠中鍵：全部 100%，再按一次看整張；"
+                              "拖曳：一起移動；Shift+拖曳：只移動一張；Enter：放大看這一張（Esc 回到比較）\n"
                               "照片右下角的色塊：它所屬的分類編號";
 
 } // namespace
@@ -43,6 +48,11 @@ bool TForm1::gridKeyDown(QKeyEvent& event)
     const int key = event.key();
     if (modifiers == Qt::ControlModifier && (key == Qt::Key_Home || key == Qt::Key_End)) {
         walk(key == Qt::Key_Home ? PageWalk::Key::FirstPhoto : PageWalk::Key::LastPhoto);
+        return true;
+    }
+    if (modifiers == Qt::NoModifier && key == Qt::Key_C) {
+        if (!event.isAutoRepeat())
+            openCompareView();
         return true;
     }
     if (modifiers != Qt::NoModifier || key < Qt::Key_0 || key > Qt::Key_6)

@@ -85,6 +85,10 @@ void TForm1::closePhotoView()
 {
     if (!photoViewOpen())
         return;
+    if (compareUnderPhotoView_) {
+        backToCompare();
+        return;
+    }
     // The grid takes the focus before the view goes (see openPhotoView).
     Panel1->show();
     DrawGrid1->show();
@@ -144,11 +148,21 @@ void TForm1::showPhotoInGrid(long long index)
         start = static_cast<std::int32_t>(std::max<long long>(0, PageStart + pages * per));
         Page(start, page.colCount(), page.rowCount()).cellOf(index, col, row);
     }
+    const long long photo = session_->photoAt(index);
     DrawGrid1->setCurrentCell(col, row);
-    if (start == PageStart)
+    if (start == PageStart) {
         DrawGrid1Click();
-    else
-        showPage(start);
+        return;
+    }
+    showPage(start);
+    // Under a filter the new page is made of the photos that match now: a photo ticked out of it
+    // meanwhile moves the others' places, and the cell chosen above may hold another photo.
+    const long long now = session_->positionOf(photo);
+    if (session_->isPhoto(photo) && now >= 0 && currentPhotoIndex() != photo
+        && gridPage().cellOf(now, col, row)) {
+        DrawGrid1->setCurrentCell(col, row);
+        DrawGrid1Click();
+    }
 }
 
 void TForm1::refreshPhotoView()
@@ -165,9 +179,7 @@ void TForm1::refreshPhotoView()
         viewIndex_ = index;
         viewPath_ = path;
         photoView_->showPhoto(QString::fromStdString(afterLastSeparator(path)),
-            QStringLiteral("%1 / %2")
-                .arg(session_->positionOf(index) + 1)
-                .arg(session_->shownCount()));
+            QStringLiteral("%1 / %2").arg(session_->positionOf(index) + 1).arg(session_->shownCount()));
         // What the cache has is shown at once, even at a scale short of the view's.
         if (const ThumbEntry* entry = thumbLoader_->findPreview(path))
             previewArrived(path, index, *entry);
@@ -184,6 +196,7 @@ void TForm1::refreshPhotoView()
 
 void TForm1::showViewCategories()
 {
+    showCompareCategories();
     if (!photoViewOpen() || viewIndex_ < 0)
         return;
     std::array<QString, 6> names;
@@ -221,6 +234,10 @@ void TForm1::requestPreviews()
 
 void TForm1::previewArrived(const std::string& path, long long position, const ThumbEntry& preview)
 {
+    if (compareViewOpen()) {
+        comparePictureArrived(path, position, preview);
+        return;
+    }
     if (!photoViewOpen() || position != viewIndex_ || path != viewPath_)
         return;
     if (preview.failed())

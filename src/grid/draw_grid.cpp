@@ -111,6 +111,12 @@ void DrawGrid::setCurrentCell(int col, int row)
     moveTo(col, row, col, row);
 }
 
+void DrawGrid::setRange(int anchorCol, int anchorRow, int col, int row)
+{
+    moveTo(clampIndex(col, colCount_), clampIndex(row, rowCount_), clampIndex(anchorCol, colCount_),
+        clampIndex(anchorRow, rowCount_));
+}
+
 QRect DrawGrid::selection() const
 {
     return QRect(QPoint(std::min(anchorCol_, col_), std::min(anchorRow_, row_)),

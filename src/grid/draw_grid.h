@@ -50,6 +50,8 @@ public:
     int col() const;
     int row() const;
     void setCurrentCell(int col, int row);
+    // Makes (col, row) current with the range swept from (anchorCol, anchorRow) to it.
+    void setRange(int anchorCol, int anchorRow, int col, int row);
     // The swept range (contains the current cell; one cell when nothing was swept).
     QRect selection() const;
 

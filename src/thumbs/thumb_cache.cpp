@@ -90,9 +90,14 @@ void ThumbCache::erase(const PictureKey& key)
     entries_.erase(it);
 }
 
-void ThumbCache::setFocus(PictureKind kind, std::uint64_t list, long long first, long long end)
+void ThumbCache::setFocus(PictureKind kind, std::uint64_t list, std::vector<long long> shown)
 {
-    focus_[static_cast<std::size_t>(kind)] = Focus { true, list, first, std::max(first, end) };
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    focus_[static_cast<std::size_t>(kind)] = Focus { !shown.empty(), list, std::move(shown) };
+    // Over the budget only by what was shown: what no longer is goes now, before its successor's
+    // decode adds to it.
+    evictToBudget();
 }
 
 void ThumbCache::clearFocus(PictureKind kind)
@@ -105,26 +110,30 @@ long long ThumbCache::distance(PictureKind kind, const ThumbPlace& place) const
     const Focus& focus = focus_[static_cast<std::size_t>(kind)];
     if (!focus.any || place.list != focus.list)
         return std::numeric_limits<long long>::max();
-    if (place.position < focus.first)
-        return focus.first - place.position;
-    if (place.position >= focus.end)
-        return place.position - focus.end + 1;
-    return 0;
+    const auto after = std::lower_bound(focus.shown.begin(), focus.shown.end(), place.position);
+    long long nearest = std::numeric_limits<long long>::max();
+    if (after != focus.shown.end())
+        nearest = *after - place.position;
+    if (after != focus.shown.begin())
+        nearest = std::min(nearest, place.position - *std::prev(after));
+    return nearest;
 }
 
 void ThumbCache::evictToBudget()
 {
-    while (bytes_ > budget_ && !entries_.empty()) {
-        auto farthest = entries_.begin();
-        long long farthestDistance = distance(farthest->first.kind, farthest->second.place);
-        for (auto it = std::next(entries_.begin()); it != entries_.end(); ++it) {
+    while (bytes_ > budget_) {
+        auto farthest = entries_.end();
+        long long farthestDistance = 0;
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
             const long long d = distance(it->first.kind, it->second.place);
             if (d > farthestDistance
-                || (d == farthestDistance && it->second.sequence < farthest->second.sequence)) {
+                || (d == farthestDistance && d > 0 && it->second.sequence < farthest->second.sequence)) {
                 farthest = it;
                 farthestDistance = d;
             }
         }
+        if (farthest == entries_.end())
+            return; // only what is shown is left
         bytes_ -= farthest->second.entry.bytes();
         entries_.erase(farthest);
     }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace pelamira {
 
@@ -46,6 +47,8 @@ struct ThumbPlace {
 // Decoded pictures by path and kind, within a budget of bytes. When the pictures outgrow it, those
 // farthest from the photos shown in their kind go first (pictures of another photo list, and those
 // of a kind that shows nothing now, count as farthest), the older one first among equally far ones.
+// The pictures of the photos shown stay, even beyond the budget: the screen holds them anyway, and
+// dropping them would only have them decoded again (four panes of 24 MP photos at 100 %).
 class ThumbCache {
 public:
     explicit ThumbCache(std::size_t budgetBytes = defaultBudget());
@@ -61,15 +64,16 @@ public:
 
     const ThumbEntry* find(const PictureKey& key) const;
     // Stores the entry (replacing one of the same key) and evicts down to the budget. The entry
-    // itself may be the one that goes, when it is the farthest.
+    // itself may be the one that goes, when it is the farthest and not shown.
     void put(const PictureKey& key, ThumbEntry entry, ThumbPlace place);
     // Replaces the stretched picture of an entry, when it still has the same picture.
     void putStretched(const PictureKey& key, const QImage& picture, QImage stretched);
     // Records where a cached photo stands now.
     void place(const PictureKey& key, ThumbPlace place);
     void erase(const PictureKey& key);
-    // The photos shown now in pictures of the kind: positions [first, end) of the list.
-    void setFocus(PictureKind kind, std::uint64_t list, long long first, long long end);
+    // The photos shown now in pictures of the kind: their positions in the list. Pictures no longer
+    // shown go at once when the cache is over its budget.
+    void setFocus(PictureKind kind, std::uint64_t list, std::vector<long long> shown);
     // Nothing of the kind is shown now.
     void clearFocus(PictureKind kind);
 
@@ -86,8 +90,7 @@ private:
     struct Focus {
         bool any = false;
         std::uint64_t list = 0;
-        long long first = 0;
-        long long end = 0;
+        std::vector<long long> shown; // sorted
     };
     long long distance(PictureKind kind, const ThumbPlace& place) const;
     void evictToBudget();

@@ -114,19 +114,17 @@ void ThumbLoader::setFocus(const std::vector<std::pair<LoaderClient, const Thumb
 {
     for (PictureKind kind : { PictureKind::Thumbnail, PictureKind::Preview }) {
         std::uint64_t list = 0;
-        long long first = std::numeric_limits<long long>::max();
-        long long end = std::numeric_limits<long long>::min();
+        std::vector<long long> shown;
         for (const auto& [client, item] : items) {
             if (item->kind == kind && item->tier == 0) {
                 list = clients_[static_cast<std::size_t>(client)].list;
-                first = std::min(first, item->position);
-                end = std::max(end, item->position + 1);
+                shown.push_back(item->position);
             }
         }
-        if (first < end)
-            cache_.setFocus(kind, list, first, end);
-        else
+        if (shown.empty())
             cache_.clearFocus(kind);
+        else
+            cache_.setFocus(kind, list, std::move(shown));
     }
 }
 

@@ -289,6 +289,22 @@ TEST_F(PhotoViewTest, ATurnedPhotoIsSeenUprightAndWholeAndAt100PercentAroundTheP
     EXPECT_EQ(entry->stretched.size(), QSize(381, 762));
 }
 
+TEST_F(PhotoViewTest, StepsUnderAFilterGoOnToTheNextPhotoWhenOneWasTickedOutOfIt)
+{
+    // 13 photos at 3 x 2, only the unticked ones shown; photo 0 ticked in the view stays in the list
+    // until its page is left, and then the places of the others move by one.
+    open(makePhotoFolder("photos", 13));
+    QTest::keyClick(form().DrawGrid1, Qt::Key_0, Qt::ControlModifier);
+    clickCell(0, 0);
+    pressKey(Qt::Key_Return);
+    viewKey(Qt::Key_2);
+    for (int photo = 1; photo <= 7; ++photo) {
+        viewKey(Qt::Key_Right);
+        EXPECT_EQ(view().fileName().toStdString(), "IMG_000" + std::to_string(photo) + ".JPG");
+        EXPECT_EQ(form().currentPhotoIndex(), photo);
+    }
+}
+
 TEST_F(PhotoViewTest, TheNextPhotoIsDecodedAheadAndShownAtOnce)
 {
     open(makePhotoFolder("photos", 20, 640, 480));
@@ -297,7 +313,8 @@ TEST_F(PhotoViewTest, TheNextPhotoIsDecodedAheadAndShownAtOnce)
     settle();
     for (int photo : { 0, 2 })
         EXPECT_NE(
-            form().thumbLoader().findPreview(form().session().photoList()[static_cast<std::size_t>(photo)]), nullptr)
+            form().thumbLoader().findPreview(form().session().photoList()[static_cast<std::size_t>(photo)]),
+            nullptr)
             << photo;
     const long decoded = form().thumbLoader().decodeCount();
     viewKey(Qt::Key_Right);

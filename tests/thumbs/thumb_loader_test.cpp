@@ -628,5 +628,62 @@ TEST_F(ThumbLoaderSharedTest, TheDecodingThreadsStoreThumbnailsOnceThePicturesAr
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+TEST_F(ThumbLoaderTest, PanesOfAComparisonAreAllShownAndStayBeyondTheBudget)
+{
+    for (int i = 0; i < 6; ++i)
+        writeSolidJpeg(paths[static_cast<std::size_t>(i)], 320, 240, { 10, 200, 30 });
+    // Four panes at 100 % (tier 0), the active photo's neighbour ahead (tier 1).
+    const auto panes = [&](std::vector<int> shown, int ahead) {
+        std::vector<ThumbWant> wanted;
+        for (int i : shown)
+            wanted.push_back({ paths[static_cast<std::size_t>(i)], i, 0, {}, PictureKind::Preview,
+                { QSize(100, 100), true } });
+        wanted.push_back({ paths[static_cast<std::size_t>(ahead)], ahead, 1, {}, PictureKind::Preview,
+            { QSize(100, 100), false } });
+        return wanted;
+    };
+    loader->want(LoaderClient::View, 1, { panes({ 0 }, 1).front() });
+    runAll();
+    const std::size_t each = loader->cache().bytes();
+    // Room for two full pictures: the four panes' must all stay all the same.
+    makeLoader(2 * each + each / 2);
+    loader->want(LoaderClient::View, 1, panes({ 3, 0, 1, 2 }, 4));
+    // The panes come first, in the order given, and then what lies ahead.
+    EXPECT_EQ(queuedJobs(), (Strings { "p3", "p0", "p1", "p2", "p4" }));
+    runAll();
+    for (int i : { 0, 1, 2, 3 }) {
+        const ThumbEntry* pane = loader->findPreview(paths[static_cast<std::size_t>(i)]);
+        ASSERT_NE(pane, nullptr) << i;
+        EXPECT_EQ(pane->eighths, 8) << i;
+    }
+    EXPECT_EQ(loader->findPreview(paths[4]), nullptr); // no room left for it
+    const long decodes = loader->decodeCount();
+    // Asked again, nothing is decoded again.
+    loader->want(LoaderClient::View, 1, panes({ 3, 0, 1, 2 }, 4));
+    runAll();
+    EXPECT_EQ(loader->decodeCount(), decodes + 1); // the neighbour only
+    // The active pane steps on: the photo it showed is no longer shown and goes; the others stay,
+    // though older.
+    loader->want(LoaderClient::View, 1, panes({ 4, 0, 1, 2 }, 5));
+    runAll();
+    EXPECT_EQ(loader->findPreview(paths[3]), nullptr);
+    for (int i : { 0, 1, 2, 4 })
+        EXPECT_NE(loader->findPreview(paths[static_cast<std::size_t>(i)]), nullptr) << i;
+    // Fitted again: each pane's full picture serves the fitted one, without a decode.
+    const long before = loader->decodeCount();
+    std::vector<ThumbWant> fitted = panes({ 4, 0, 1, 2 }, 5);
+    for (auto& item : fitted)
+        item.target.fullSize = false;
+    loader->want(LoaderClient::View, 1, fitted);
+    runAll();
+    EXPECT_LE(loader->decodeCount(), before + 1); // the neighbour, when it had gone
+    EXPECT_EQ(loader->findPreview(paths[0])->stretched.size(), QSize(100, 75));
+    // Closed: nothing is shown any more, and the cache comes back within its budget.
+    loader->want(LoaderClient::View, 1, {});
+    loader->want(1, items(6, 1, 0));
+    runAll();
+    EXPECT_LE(loader->cache().bytes(), loader->cache().budget());
+}
+
 } // namespace
 } // namespace pelamira::test
