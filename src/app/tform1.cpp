@@ -9,11 +9,13 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace pelamira {
 
@@ -147,6 +149,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         runHandler([this] { ResizeGrid(); });
     if (watched == DrawGrid1 && opensPhotoView(event))
         return true;
+    if (watched == DrawGrid1 && event->type() == QEvent::Wheel) {
+        runHandler([&] { wheelPages(static_cast<const QWheelEvent&>(*event)); });
+        return true;
+    }
+    if (watched == DrawGrid1 && event->type() == QEvent::ToolTip) {
+        bool shown = false;
+        runHandler([&] { shown = showCellToolTip(static_cast<const QHelpEvent&>(*event)); });
+        if (shown)
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

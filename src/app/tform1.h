@@ -27,12 +27,14 @@
 #include <vector>
 
 class QCheckBox;
+class QHelpEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
+class QWheelEvent;
 
 namespace pelamira {
 
@@ -148,6 +150,8 @@ public:
     QLabel* countLabel(int category) const;
     // What the grid says while there are no photos to show.
     static QString emptyGridHint();
+    // The tip over cell (col, row): the photo's full file name, then the grid's keys.
+    QString cellToolTip(int col, int row) const;
 
     // The view of one photo seen large, over the grid and the top bar (null until first opened). It
     // shows the photo of the grid's current cell: stepping in the view moves the grid's current
@@ -209,6 +213,10 @@ private:
 
     // Keyboard filing: digits tick through the boxes, keys walk on past the grid's edges.
     void buildKeyboard();
+    // After a control of the bars did its work, the keys are the grid's (the view's, when open).
+    void keysToGrid();
+    bool showCellToolTip(const QHelpEvent& event);
+    void wheelPages(const QWheelEvent& event);
     bool gridKeyDown(QKeyEvent& event);
     void gridEdgeKey(int key);
     void walk(PageWalk::Key key);
@@ -235,7 +243,8 @@ private:
     void pictureArrived(
         const std::string& path, long long position, const QImage& picture, const QImage& stretched);
     void pictureFailed(const std::string& path, long long position, const std::string& message);
-    // A broken photo of the shown page, reported once per page, together with the others of the page.
+    // A broken photo of the shown page, reported once per opening of its folder, together with the
+    // others of the page.
     void noteFailure(long long position, const std::string& path, const std::string& message);
     void reportFailures();
     // The cell that shows the photo on the page shown.
@@ -267,6 +276,8 @@ private:
     std::unique_ptr<Timer> saveTimer_;
     std::unique_ptr<SortingSession> session_;
     bool thumbRequestScheduled_ = false;
+    // The part of a wheel turn over the grid not yet used for a page.
+    int wheelRest_ = 0;
     QSize requestedCell_;
     struct Failure {
         long long position;

@@ -175,9 +175,6 @@ void TForm1::DrawGrid1SelectCell(int, int, bool&)
 
 void TForm1::ClearThumbnails()
 {
-    // A new page or folder: its broken photos are told again, once.
-    reportedFailures_.clear();
-    pendingFailures_.clear();
     requestThumbnails();
 }
 
@@ -258,6 +255,7 @@ void TForm1::pictureFailed(const std::string& path, long long position, const st
 
 void TForm1::noteFailure(long long position, const std::string& path, const std::string& message)
 {
+    // Told once per opening of the folder: a page visited again stays silent.
     if (!reportedFailures_.insert(position).second)
         return;
     pendingFailures_.push_back({ position, afterLastSeparator(path), message });
@@ -283,15 +281,12 @@ void TForm1::reportFailures()
     // Named in the order of the page, whichever thread finished first.
     std::sort(failures.begin(), failures.end(),
         [](const Failure& a, const Failure& b) { return a.position < b.position; });
+    // Each line names its file: a reason alone does not say which photo is broken.
     std::string message;
-    if (failures.size() == 1) {
-        message = failures.front().message;
-    } else {
-        for (const auto& failure : failures) {
-            if (!message.empty())
-                message += "\n";
-            message += failure.fileName + ": " + failure.message;
-        }
+    for (const auto& failure : failures) {
+        if (!message.empty())
+            message += "\n";
+        message += failure.fileName + ": " + failure.message;
     }
     reporting_ = true;
     ShowAppException(AppError(message));

@@ -21,7 +21,10 @@ const char* const kPhotoMask = "*.JPG";
 void TForm1::LoadJpgList(const std::string& pattern)
 {
     session_->listPhotos(pattern);
-    // Pictures and positions of the old list mean nothing for the new one.
+    // Pictures and positions of the old list mean nothing for the new one; its broken photos are
+    // told again, once, in the folder opened anew.
+    reportedFailures_.clear();
+    pendingFailures_.clear();
     showCounts();
     DrawGrid1->update();
 }
@@ -43,6 +46,11 @@ void TForm1::FormActivate()
 
 void TForm1::BitBtn1Click()
 {
+    // Whatever comes of the choice (none, a folder, a failed opening), the keys go back to the grid.
+    struct KeysBack {
+        TForm1& form;
+        ~KeysBack() { form.keysToGrid(); }
+    } keysBack { *this };
     const auto chosen = dialogs_.chooseFolder(folderPart(session_->sourceDir()));
     if (!chosen)
         return;

@@ -34,6 +34,8 @@ void TForm1::SpinEdit1Change()
     if (folderShown_)
         writePageLabel();
     scheduleThumbnailRequest();
+    // A digit typed next would otherwise change the count again instead of ticking a photo.
+    keysToGrid();
 }
 
 } // namespace pelamira
