@@ -5,6 +5,7 @@
 #include "platform/app_error.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/preferences.h"
 #include "platform/state_folder.h"
 
 #include <QCheckBox>
@@ -40,6 +41,7 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace p
     setAcceptDrops(true);
     keepSelection();
     FormCreate();
+    restoreWindowPlace();
 }
 
 TForm1::~TForm1() = default;

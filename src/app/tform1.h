@@ -39,6 +39,7 @@ class QWheelEvent;
 namespace pelamira {
 
 class BevelPanel;
+class Preferences;
 
 // The main window: its controls, the state of the run, and every event handler.
 class TForm1 : public QWidget {
@@ -164,6 +165,11 @@ public:
     // Back to the grid, where the photo last seen is the current cell.
     void closePhotoView();
 
+    // The choices of the additions, from the user's preferences file (the window's place ...).
+    Preferences& preferences() { return *preferences_; }
+    // The least size at which no control of the bars runs into another and the grid keeps room.
+    QSize layoutMinimumSize() const;
+
     // The clock and timer that time the saves after changes (tests give a manual one).
     void setSaveTimer(std::unique_ptr<Timer> timer);
     // The state folder's records and recovery copies of the selections.
@@ -192,6 +198,13 @@ protected:
 private:
     void buildLayout();
     void placeRightAnchored();
+    // The window opens where it was left (inside the screen, never too small) and remembers it.
+    void restoreWindowPlace();
+    void rememberWindowPlace();
+    // A folder opens again at the photo that was current when it was left.
+    void rememberLastPhoto();
+    // False when no photo of the folder is remembered.
+    bool showLastPhoto();
     // Leaves the current folder (its work saved) and opens the folder, as the open button does.
     void openFolder(const std::string& folder);
     // Runs the steps of opening the folder in SourceDir, from loading its selection file on.
@@ -199,6 +212,8 @@ private:
     void storeBox(int category);
     // The boxes show the current photo's ticks (their handlers kept out of it).
     void showBoxes();
+    // No box ticked, nothing stored: a folder without a photo at the current cell.
+    void clearBoxes();
     // Photos whose ticks changed: their marks, the counts, the boxes and an open view follow.
     void ticksChanged(const std::vector<long long>& photos);
     // Saving the selection as it is made.
@@ -265,6 +280,7 @@ private:
     void previewArrived(const std::string& path, long long position, const ThumbEntry& preview);
 
     Dialogs& dialogs_;
+    std::unique_ptr<Preferences> preferences_;
     std::string programPath_;
     SettingsPlace place_;
     bool firstShowDone_ = false;

@@ -70,6 +70,7 @@ void TForm1::openFolder(const std::string& folder)
         if (!tellSaved(*saved, "視窗仍停留在原來的資料夾。"))
             return;
     }
+    rememberLastPhoto();
     session_->setSourceDir(folder);
     LoadJpgList(folder + kPathSeparator + kPhotoMask);
     openSelectionAndShowFolder();
@@ -98,7 +99,15 @@ void TForm1::openSelectionAndShowFolder()
     ClearThumbnails();
     DrawGrid1->repaintNow();
     DrawGrid1->setFocus();
-    DrawGrid1Click();
+    // The folder opens at the photo it was left at. Otherwise the current cell stays, unless the
+    // new folder has no photo there: the boxes would go on showing the old folder's ticks.
+    if (!showLastPhoto()) {
+        if (!session_->isPhoto(currentPhotoIndex()))
+            DrawGrid1->setCurrentCell(0, 0);
+        DrawGrid1Click();
+    }
+    if (!session_->isPhoto(currentPhotoIndex()))
+        clearBoxes();
     // Boxes left ticked from the previous folder may have stored zeros just now: that is not work.
     session_->opened();
     // Ticks that moved with their photos, or a recovery copy taken back, belong in the folder now.

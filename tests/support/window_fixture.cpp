@@ -29,11 +29,13 @@ void restore(const char* name, const std::optional<std::string>& value)
 WindowTest::WindowTest()
     : oldHome_(environment("HOME"))
     , oldStateHome_(environment("XDG_STATE_HOME"))
+    , oldConfigHome_(environment("XDG_CONFIG_HOME"))
 {
     makeDir(temp.file("bin"));
     makeDir(temp.file("home"));
     ::setenv("HOME", temp.file("home").c_str(), 1);
     ::setenv("XDG_STATE_HOME", temp.file("state").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", temp.file("config").c_str(), 1);
 }
 
 WindowTest::~WindowTest()
@@ -41,6 +43,7 @@ WindowTest::~WindowTest()
     form_.reset();
     restore("HOME", oldHome_);
     restore("XDG_STATE_HOME", oldStateHome_);
+    restore("XDG_CONFIG_HOME", oldConfigHome_);
 }
 
 void WindowTest::writeSettings(const std::vector<std::string>& lines)

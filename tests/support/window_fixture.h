@@ -17,7 +17,8 @@
 namespace pelamira::test {
 
 // A main window on the offscreen platform, with the program "installed" in a temporary folder
-// (its settings file beside it), HOME and XDG_STATE_HOME pointed into the same folder, the
+// (its settings file beside it), HOME, XDG_STATE_HOME and XDG_CONFIG_HOME pointed into the same
+// folder (the preferences file is config/pelamira/preferences.ini), the
 // scripted dialogs and a manual clock for the saves that follow changes.
 class WindowTest : public ::testing::Test {
 protected:
@@ -28,6 +29,7 @@ protected:
     std::string settingsPath() const { return temp.file("bin/pelamira.ini"); }
     std::string appDir() const { return temp.file("bin/"); }
     std::string stateDir() const { return temp.file("state/pelamira"); }
+    std::string preferencesPath() const { return temp.file("config/pelamira/preferences.ini"); }
 
     // Writes the settings file (CR LF lines) before the window starts.
     void writeSettings(const std::vector<std::string>& lines);
@@ -74,6 +76,7 @@ private:
     ManualTimer* saveClock_ = nullptr;
     std::optional<std::string> oldHome_;
     std::optional<std::string> oldStateHome_;
+    std::optional<std::string> oldConfigHome_;
 };
 
 } // namespace pelamira::test
