@@ -33,6 +33,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 class QToolButton;
 class QWheelEvent;
 
@@ -165,6 +166,13 @@ public:
     // Back to the grid, where the photo last seen is the current cell.
     void closePhotoView();
 
+    // Says, in the bottom bar, that the folder is sorted in another window and only looked at
+    // here (hidden otherwise).
+    QLabel* readOnlyNotice() const { return readOnlyNotice_; }
+    // While the folder is only looked at: takes it over once the other window has left it (run
+    // every second by a timer).
+    void pollFolderLock();
+
     // The choices of the additions, from the user's preferences file (the window's place ...).
     Preferences& preferences() { return *preferences_; }
     // The least size at which no control of the bars runs into another and the grid keeps room.
@@ -214,6 +222,13 @@ private:
     void showBoxes();
     // No box ticked, nothing stored: a folder without a photo at the current cell.
     void clearBoxes();
+    // The name boxes show the session's names (their handlers kept out of it).
+    void showNames(const std::array<std::string, 6>& names);
+    // The selection was read anew from the folder's file: names, counts, boxes and marks follow.
+    void showSelectionAgain();
+    // Boxes and names take no input while the folder is only looked at; the notice says why.
+    void buildReadOnlyNotice();
+    void showReadOnly();
     // Photos whose ticks changed: their marks, the counts, the boxes and an open view follow.
     void ticksChanged(const std::vector<long long>& photos);
     // Saving the selection as it is made.
@@ -311,6 +326,8 @@ private:
     std::string viewPath_;
 
     std::array<QLabel*, 6> countLabels_ {};
+    QLabel* readOnlyNotice_ = nullptr;
+    QTimer* lockPoll_ = nullptr;
 };
 
 } // namespace pelamira

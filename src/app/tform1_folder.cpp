@@ -80,16 +80,10 @@ void TForm1::openSelectionAndShowFolder()
 {
     const SortingSession::Opened opened = session_->openSelection(
         [this](const std::string& question) { return dialogs_.askYesNo(question); });
-    const auto edits = categoryEdits();
-    std::array<std::string, 6> inBoxes;
-    for (std::size_t n = 0; n < edits.size(); ++n) {
-        const QSignalBlocker quiet(edits[n]);
-        edits[n]->setText(QString::fromStdString(opened.names[n]));
-        inBoxes[n] = edits[n]->text().toStdString();
-    }
-    session_->namesShown(inBoxes);
+    showNames(opened.names);
     showCounts();
     showFilter();
+    showReadOnly();
 
     setWindowTitle(QString::fromStdString("Pelamira - " + session_->sourceDir() + " ("
         + std::to_string(session_->photoList().size()) + " 張照片)"));
@@ -115,6 +109,31 @@ void TForm1::openSelectionAndShowFolder()
         tellSaved(session_->save(), nullptr);
     if (!opened.message.empty())
         dialogs_.showMessage(opened.message);
+}
+
+void TForm1::showNames(const std::array<std::string, 6>& names)
+{
+    const auto edits = categoryEdits();
+    std::array<std::string, 6> inBoxes;
+    for (std::size_t n = 0; n < edits.size(); ++n) {
+        const QSignalBlocker quiet(edits[n]);
+        edits[n]->setText(QString::fromStdString(names[n]));
+        inBoxes[n] = edits[n]->text().toStdString();
+    }
+    session_->namesShown(inBoxes);
+}
+
+void TForm1::showSelectionAgain()
+{
+    std::array<std::string, 6> names;
+    for (int n = 1; n <= 6; ++n)
+        names[static_cast<std::size_t>(n - 1)] = session_->categoryName(n);
+    showNames(names);
+    showCounts();
+    showFilter();
+    showBoxes();
+    showViewCategories();
+    DrawGrid1->update();
 }
 
 } // namespace pelamira

@@ -140,6 +140,7 @@ void TForm1::buildLayout()
     });
     DrawGrid1->installEventFilter(this);
     buildCountLabels();
+    buildReadOnlyNotice();
     buildKeyboard();
     buildFilterButton();
 
@@ -178,6 +179,8 @@ void TForm1::placeRightAnchored()
     BitBtn4->move(w - kBitBtn4Right, BitBtn4->y());
     if (FilterButton)
         placeFilterButton();
+    if (readOnlyNotice_)
+        showReadOnly();
     if (photoView_)
         photoView_->setGeometry(photoViewGeometry());
 }

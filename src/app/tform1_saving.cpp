@@ -10,6 +10,7 @@ namespace pelamira {
 void TForm1::keepSelection()
 {
     setSaveTimer(std::make_unique<QtTimer>());
+    session_->setAsk([this](const std::string& question) { return dialogs_.askYesNo(question); });
     // A name is work like a tick, and one that can be taken back: typing into a box is one step
     // until the box is left.
     const auto edits = categoryEdits();
@@ -43,6 +44,8 @@ void TForm1::saveSelectionNow()
 
 bool TForm1::tellSaved(const SelectionKeeper::Saved& saved, const char* ifLost)
 {
+    if (saved.reloaded)
+        showSelectionAgain();
     if (!saved.kept && ifLost)
         dialogs_.showMessage(saved.message + "\n" + ifLost);
     else if (saved.tell)

@@ -17,8 +17,8 @@
 namespace pelamira::test {
 
 // A main window on the offscreen platform, with the program "installed" in a temporary folder
-// (its settings file beside it), HOME, XDG_STATE_HOME and XDG_CONFIG_HOME pointed into the same
-// folder (the preferences file is config/pelamira/preferences.ini), the
+// (its settings file beside it), HOME, XDG_STATE_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR
+// pointed into the same folder (the preferences file is config/pelamira/preferences.ini), the
 // scripted dialogs and a manual clock for the saves that follow changes.
 class WindowTest : public ::testing::Test {
 protected:
@@ -77,6 +77,7 @@ private:
     std::optional<std::string> oldHome_;
     std::optional<std::string> oldStateHome_;
     std::optional<std::string> oldConfigHome_;
+    std::optional<std::string> oldRuntimeDir_;
 };
 
 } // namespace pelamira::test
