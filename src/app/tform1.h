@@ -267,6 +267,8 @@ private:
     // Makes the photo the current cell, lifting a filter that hides it.
     void bringPhotoBack(long long photo);
     void drawEmptyGridHint(DrawGrid& grid, QPainter& canvas);
+    // The size in the screen's own pixels of a picture drawn into a cell of `cell` logical pixels.
+    QSize pictureSize(QSize cell) const;
     // Tells the loader which pictures the page needs now, and which pages ahead.
     void requestThumbnails();
     void scheduleThumbnailRequest();

@@ -62,11 +62,14 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
         const QImage none;
         const QImage& picture = entry && !failed ? entry->picture : none;
         const QImage& stretched = entry && !failed ? entry->stretched : none;
-        const bool stretchedFits = !stretched.isNull() && stretched.size() == aRect.size();
+        // Pictures are made for the screen's own pixels and drawn into the cell's logical size, so
+        // that a scaled screen shows them sharp.
+        const QSize devicePixels = pictureSize(aRect.size());
+        const bool stretchedFits = !stretched.isNull() && stretched.size() == devicePixels;
         if ((!entry || (!failed && !stretchedFits)) && !thumbLoader_->pending(path))
-            thumbLoader_->wantAlso(session_->photoListId(), { path, photoIndex, 0, aRect.size() });
+            thumbLoader_->wantAlso(session_->photoListId(), { path, photoIndex, 0, devicePixels });
         if (stretchedFits) {
-            canvas.drawImage(aRect.topLeft(), stretched);
+            canvas.drawImage(QRectF(aRect), stretched);
         } else if (!picture.isNull() && picture.width() > 0) {
             // Until the smooth stretch for this size arrives, a quick one.
             canvas.drawImage(QRectF(aRect), picture);
@@ -118,6 +121,14 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
                 canvas.drawText(textRect.translated(dx, dy), textFlags, text);
     canvas.setPen(ink);
     canvas.drawText(textRect, textFlags, text);
+}
+
+QSize TForm1::pictureSize(QSize cell) const
+{
+    const qreal ratio = DrawGrid1->devicePixelRatioF();
+    if (ratio <= 1.0)
+        return cell;
+    return QSize(qRound(cell.width() * ratio), qRound(cell.height() * ratio));
 }
 
 QString TForm1::emptyGridHint()
@@ -182,7 +193,7 @@ void TForm1::requestThumbnails()
 {
     thumbRequestScheduled_ = false;
     const Page page = gridPage();
-    const QSize cell(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight());
+    const QSize cell = pictureSize(QSize(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight()));
     requestedCell_ = cell;
     const std::size_t count = session_->shownCount();
     const auto& photos = session_->photoList();

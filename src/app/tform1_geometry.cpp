@@ -13,7 +13,7 @@ void TForm1::ResizeGrid()
     DrawGrid1->setDefaultColWidth(DrawGrid1->width() / DrawGrid1->colCount());
     DrawGrid1->setDefaultRowHeight(DrawGrid1->height() / DrawGrid1->rowCount());
     // Pictures are stretched to the cell size on the decoding threads: a new size asks for them anew.
-    if (QSize(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight()) != requestedCell_)
+    if (pictureSize(QSize(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight())) != requestedCell_)
         scheduleThumbnailRequest();
 }
 

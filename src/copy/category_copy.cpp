@@ -133,9 +133,15 @@ CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progr
         FileDescriptor(-1), FileDescriptor(-1), FileDescriptor(-1), FileDescriptor(-1) };
     std::array<int, kCategoryCount> folderErrors {};
     for (std::size_t n = 0; n < kCategoryCount; ++n) {
-        folders[n] = report.outputRoot + kPathSeparator + request.categoryNames[n];
-        folderFds[n] = openCategoryFolder(
-            root, rootError, report.outputRoot, request.categoryNames[n], &folderErrors[n], report);
+        // An empty name (or one of separators only) would put the category's photos loose into
+        // the output folder, among the other categories' folders.
+        std::string name = request.categoryNames[n];
+        if (name.find_first_not_of(kPathSeparator) == std::string::npos) {
+            name = "分類名稱可修改_0" + std::to_string(n + 1);
+            report.defaultNamed.push_back(static_cast<int>(n + 1));
+        }
+        folders[n] = report.outputRoot + kPathSeparator + name;
+        folderFds[n] = openCategoryFolder(root, rootError, report.outputRoot, name, &folderErrors[n], report);
     }
 
     // The total is known before the first copy so that progress can be shown as a fraction.
@@ -188,6 +194,9 @@ CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progr
 std::string completionMessage(const CopyReport& report)
 {
     std::string text = kCopyDone;
+    for (const int n : report.defaultNamed)
+        text += "\n分類 " + std::to_string(n) + " 的名稱是空的，它的照片放在「分類名稱可修改_0"
+            + std::to_string(n) + "」資料夾中。";
     const int foldersFailed = static_cast<int>(report.failedFolders.size());
     if (report.copiesFailed == 0 && foldersFailed == 0)
         return text;
