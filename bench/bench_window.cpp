@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 
 namespace pelamira::bench {
@@ -19,6 +20,8 @@ std::unique_ptr<TForm1> makeWindow(Dialogs& dialogs, const std::string& scratch,
     static std::atomic<int> serial { 0 };
     const std::string bin = scratch + "/bin-" + std::to_string(serial++);
     makePath(bin);
+    // The user's own preferences (a maximised window) must not change what is measured.
+    ::setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
     std::ofstream(bin + "/pelamira.ini")
         << "[PARAMETER]\r\nLastOpenPath=" << folder << "\r\nSpinEdit1_Value=" << columns
         << "\r\nSpinEdit2_Value=" << rows << "\r\n";

@@ -5,15 +5,18 @@
 #include "platform/app_error.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/preferences.h"
 #include "platform/state_folder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace pelamira {
 
@@ -38,6 +41,7 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace p
     setAcceptDrops(true);
     keepSelection();
     FormCreate();
+    restoreWindowPlace();
 }
 
 TForm1::~TForm1() = default;
@@ -149,6 +153,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         runHandler([this] { ResizeGrid(); });
     if (watched == DrawGrid1 && opensPhotoView(event))
         return true;
+    if (watched == DrawGrid1 && event->type() == QEvent::Wheel) {
+        runHandler([&] { wheelPages(static_cast<const QWheelEvent&>(*event)); });
+        return true;
+    }
+    if (watched == DrawGrid1 && event->type() == QEvent::ToolTip) {
+        bool shown = false;
+        runHandler([&] { shown = showCellToolTip(static_cast<const QHelpEvent&>(*event)); });
+        if (shown)
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

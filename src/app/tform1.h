@@ -28,16 +28,20 @@
 #include <vector>
 
 class QCheckBox;
+class QHelpEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 class QToolButton;
+class QWheelEvent;
 
 namespace pelamira {
 
 class BevelPanel;
+class Preferences;
 
 // The main window: its controls, the state of the run, and every event handler.
 class TForm1 : public QWidget {
@@ -149,6 +153,8 @@ public:
     QLabel* countLabel(int category) const;
     // What the grid says while there are no photos to show.
     static QString emptyGridHint();
+    // The tip over cell (col, row): the photo's full file name, then the grid's keys.
+    QString cellToolTip(int col, int row) const;
 
     // The view of one photo seen large, over the grid and the top bar (null until first opened). It
     // shows the photo of the grid's current cell: stepping in the view moves the grid's current
@@ -174,6 +180,17 @@ public:
     // Back to the grid with the active photo's cell current and the swept range as it was, when
     // the active photo is one of its corners.
     void closeCompareView();
+    // Says, in the bottom bar, that the folder is sorted in another window and only looked at
+    // here (hidden otherwise).
+    QLabel* readOnlyNotice() const { return readOnlyNotice_; }
+    // While the folder is only looked at: takes it over once the other window has left it (run
+    // every second by a timer).
+    void pollFolderLock();
+
+    // The choices of the additions, from the user's preferences file (the window's place ...).
+    Preferences& preferences() { return *preferences_; }
+    // The least size at which no control of the bars runs into another and the grid keeps room.
+    QSize layoutMinimumSize() const;
 
     // The clock and timer that time the saves after changes (tests give a manual one).
     void setSaveTimer(std::unique_ptr<Timer> timer);
@@ -205,6 +222,13 @@ protected:
 private:
     void buildLayout();
     void placeRightAnchored();
+    // The window opens where it was left (inside the screen, never too small) and remembers it.
+    void restoreWindowPlace();
+    void rememberWindowPlace();
+    // A folder opens again at the photo that was current when it was left.
+    void rememberLastPhoto();
+    // False when no photo of the folder is remembered.
+    bool showLastPhoto();
     // Leaves the current folder (its work saved) and opens the folder, as the open button does.
     void openFolder(const std::string& folder);
     // Runs the steps of opening the folder in SourceDir, from loading its selection file on.
@@ -212,6 +236,15 @@ private:
     void storeBox(int category);
     // The boxes show the current photo's ticks (their handlers kept out of it).
     void showBoxes();
+    // No box ticked, nothing stored: a folder without a photo at the current cell.
+    void clearBoxes();
+    // The name boxes show the session's names (their handlers kept out of it).
+    void showNames(const std::array<std::string, 6>& names);
+    // The selection was read anew from the folder's file: names, counts, boxes and marks follow.
+    void showSelectionAgain();
+    // Boxes and names take no input while the folder is only looked at; the notice says why.
+    void buildReadOnlyNotice();
+    void showReadOnly();
     // Photos whose ticks changed: their marks, the counts, the boxes and an open view follow.
     void ticksChanged(const std::vector<long long>& photos);
     // Saving the selection as it is made.
@@ -226,6 +259,10 @@ private:
 
     // Keyboard filing: digits tick through the boxes, keys walk on past the grid's edges.
     void buildKeyboard();
+    // After a control of the bars did its work, the keys are the grid's (the view's, when open).
+    void keysToGrid();
+    bool showCellToolTip(const QHelpEvent& event);
+    void wheelPages(const QWheelEvent& event);
     bool gridKeyDown(QKeyEvent& event);
     void gridEdgeKey(int key);
     void walk(PageWalk::Key key);
@@ -249,13 +286,16 @@ private:
     // Makes the photo the current cell, lifting a filter that hides it.
     void bringPhotoBack(long long photo);
     void drawEmptyGridHint(DrawGrid& grid, QPainter& canvas);
+    // The size in the screen's own pixels of a picture drawn into a cell of `cell` logical pixels.
+    QSize pictureSize(QSize cell) const;
     // Tells the loader which pictures the page needs now, and which pages ahead.
     void requestThumbnails();
     void scheduleThumbnailRequest();
     void pictureArrived(
         const std::string& path, long long position, const QImage& picture, const QImage& stretched);
     void pictureFailed(const std::string& path, long long position, const std::string& message);
-    // A broken photo of the shown page, reported once per page, together with the others of the page.
+    // A broken photo of the shown page, reported once per opening of its folder, together with the
+    // others of the page.
     void noteFailure(long long position, const std::string& path, const std::string& message);
     void reportFailures();
     // The cell that shows the photo on the page shown.
@@ -295,6 +335,7 @@ private:
     void backToCompare();
 
     Dialogs& dialogs_;
+    std::unique_ptr<Preferences> preferences_;
     std::string programPath_;
     SettingsPlace place_;
     bool firstShowDone_ = false;
@@ -308,6 +349,8 @@ private:
     // Goes before the session: a save still being written is waited for, not heard.
     std::unique_ptr<BackgroundWork> saveWriter_;
     bool thumbRequestScheduled_ = false;
+    // The part of a wheel turn over the grid not yet used for a page.
+    int wheelRest_ = 0;
     QSize requestedCell_;
     struct Failure {
         long long position;
@@ -337,6 +380,8 @@ private:
     GridRange rangeBeforeCompare_;
     // The large view was opened from the compare view, and goes back there.
     bool compareUnderPhotoView_ = false;
+    QLabel* readOnlyNotice_ = nullptr;
+    QTimer* lockPoll_ = nullptr;
 };
 
 } // namespace pelamira

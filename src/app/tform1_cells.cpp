@@ -61,12 +61,14 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
         const QImage none;
         const QImage& picture = entry && !failed ? entry->picture : none;
         const QImage& stretched = entry && !failed ? entry->stretched : none;
-        const bool stretchedFits = !stretched.isNull() && stretched.size() == aRect.size();
+        // Pictures are made for the screen's own pixels and drawn into the cell's logical size, so
+        // that a scaled screen shows them sharp.
+        const QSize devicePixels = pictureSize(aRect.size());
+        const bool stretchedFits = !stretched.isNull() && stretched.size() == devicePixels;
         if ((!entry || (!failed && !stretchedFits)) && !thumbLoader_->pending(path))
-            thumbLoader_->wantAlso(session_->photoListId(),
-                { path, photoIndex, 0, aRect.size(), PictureKind::Thumbnail, {}, sender.devicePixelRatioF() });
+            thumbLoader_->wantAlso(session_->photoListId(), { path, photoIndex, 0, devicePixels });
         if (stretchedFits) {
-            canvas.drawImage(aRect.topLeft(), stretched);
+            canvas.drawImage(QRectF(aRect), stretched);
         } else if (!picture.isNull() && picture.width() > 0) {
             // Until the smooth stretch for this size arrives, a quick one.
             canvas.drawImage(QRectF(aRect), picture);
@@ -118,6 +120,14 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
                 canvas.drawText(textRect.translated(dx, dy), textFlags, text);
     canvas.setPen(ink);
     canvas.drawText(textRect, textFlags, text);
+}
+
+QSize TForm1::pictureSize(QSize cell) const
+{
+    const qreal ratio = DrawGrid1->devicePixelRatioF();
+    if (ratio <= 1.0)
+        return cell;
+    return QSize(qRound(cell.width() * ratio), qRound(cell.height() * ratio));
 }
 
 QString TForm1::emptyGridHint()
@@ -175,9 +185,6 @@ void TForm1::DrawGrid1SelectCell(int, int, bool&)
 
 void TForm1::ClearThumbnails()
 {
-    // A new page or folder: its broken photos are told again, once.
-    reportedFailures_.clear();
-    pendingFailures_.clear();
     requestThumbnails();
 }
 
@@ -191,19 +198,18 @@ void TForm1::requestThumbnails()
         return;
     }
     const Page page = gridPage();
-    const QSize cell(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight());
+    const QSize cell = pictureSize(QSize(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight()));
     requestedCell_ = cell;
     const std::size_t count = session_->shownCount();
     const auto& photos = session_->photoList();
-    // A stored thumbnail must cover the cell in the screen's own pixels.
-    const double ratio = DrawGrid1->devicePixelRatioF();
+    // The cell is counted in the screen's own pixels already: pictures, stored thumbnails
+    // included, are made to cover it there.
     std::vector<ThumbWant> wanted;
     const auto add = [&](const Page& from, int tier) {
         for (long long i = from.first(count); i < from.end(count); ++i) {
             const long long photo = session_->photoAt(i);
             if (session_->isPhoto(photo))
-                wanted.push_back({ photos[static_cast<std::size_t>(photo)], photo, tier, cell,
-                    PictureKind::Thumbnail, {}, ratio });
+                wanted.push_back({ photos[static_cast<std::size_t>(photo)], photo, tier, cell });
         }
     };
     add(page, 0);
@@ -269,6 +275,7 @@ void TForm1::pictureFailed(const std::string& path, long long position, const st
 
 void TForm1::noteFailure(long long position, const std::string& path, const std::string& message)
 {
+    // Told once per opening of the folder: a page visited again stays silent.
     if (!reportedFailures_.insert(position).second)
         return;
     pendingFailures_.push_back({ position, afterLastSeparator(path), message });
@@ -295,15 +302,12 @@ void TForm1::reportFailures()
     // Named in the order of the page, whichever thread finished first.
     std::sort(failures.begin(), failures.end(),
         [](const Failure& a, const Failure& b) { return a.position < b.position; });
+    // Each line names its file: a reason alone does not say which photo is broken.
     std::string message;
-    if (failures.size() == 1) {
-        message = failures.front().message;
-    } else {
-        for (const auto& failure : failures) {
-            if (!message.empty())
-                message += "\n";
-            message += failure.fileName + ": " + failure.message;
-        }
+    for (const auto& failure : failures) {
+        if (!message.empty())
+            message += "\n";
+        message += failure.fileName + ": " + failure.message;
     }
     reporting_ = true;
     ShowAppException(AppError(message));

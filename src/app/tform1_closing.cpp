@@ -35,6 +35,8 @@ void TForm1::FormClose()
     } catch (const AppError& error) {
         ShowAppException(error);
     }
+    rememberWindowPlace();
+    rememberLastPhoto();
 
     // A list left over from a failed change of folder belongs to another folder: save it nowhere.
     // Work whose folder was renamed or removed meanwhile goes to a recovery copy.

@@ -52,6 +52,14 @@ void TForm1::showBoxes()
     }
 }
 
+void TForm1::clearBoxes()
+{
+    for (QCheckBox* box : categoryBoxes()) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(false);
+    }
+}
+
 void TForm1::storeBox(int category)
 {
     const int index = currentPhotoIndex();

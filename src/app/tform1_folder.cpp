@@ -21,7 +21,10 @@ const char* const kPhotoMask = "*.JPG";
 void TForm1::LoadJpgList(const std::string& pattern)
 {
     session_->listPhotos(pattern);
-    // Pictures and positions of the old list mean nothing for the new one.
+    // Pictures and positions of the old list mean nothing for the new one; its broken photos are
+    // told again, once, in the folder opened anew.
+    reportedFailures_.clear();
+    pendingFailures_.clear();
     showCounts();
     DrawGrid1->update();
 }
@@ -43,6 +46,11 @@ void TForm1::FormActivate()
 
 void TForm1::BitBtn1Click()
 {
+    // Whatever comes of the choice (none, a folder, a failed opening), the keys go back to the grid.
+    struct KeysBack {
+        TForm1& form;
+        ~KeysBack() { form.keysToGrid(); }
+    } keysBack { *this };
     const auto chosen = dialogs_.chooseFolder(folderPart(session_->sourceDir()));
     if (!chosen)
         return;
@@ -63,6 +71,7 @@ void TForm1::openFolder(const std::string& folder)
         if (!tellSaved(*saved, "視窗仍停留在原來的資料夾。"))
             return;
     }
+    rememberLastPhoto();
     session_->setSourceDir(folder);
     LoadJpgList(folder + kPathSeparator + kPhotoMask);
     openSelectionAndShowFolder();
@@ -72,16 +81,10 @@ void TForm1::openSelectionAndShowFolder()
 {
     const SortingSession::Opened opened = session_->openSelection(
         [this](const std::string& question) { return dialogs_.askYesNo(question); });
-    const auto edits = categoryEdits();
-    std::array<std::string, 6> inBoxes;
-    for (std::size_t n = 0; n < edits.size(); ++n) {
-        const QSignalBlocker quiet(edits[n]);
-        edits[n]->setText(QString::fromStdString(opened.names[n]));
-        inBoxes[n] = edits[n]->text().toStdString();
-    }
-    session_->namesShown(inBoxes);
+    showNames(opened.names);
     showCounts();
     showFilter();
+    showReadOnly();
 
     setWindowTitle(QString::fromStdString("Pelamira - " + session_->sourceDir() + " ("
         + std::to_string(session_->photoList().size()) + " 張照片)"));
@@ -91,7 +94,15 @@ void TForm1::openSelectionAndShowFolder()
     ClearThumbnails();
     DrawGrid1->repaintNow();
     DrawGrid1->setFocus();
-    DrawGrid1Click();
+    // The folder opens at the photo it was left at. Otherwise the current cell stays, unless the
+    // new folder has no photo there: the boxes would go on showing the old folder's ticks.
+    if (!showLastPhoto()) {
+        if (!session_->isPhoto(currentPhotoIndex()))
+            DrawGrid1->setCurrentCell(0, 0);
+        DrawGrid1Click();
+    }
+    if (!session_->isPhoto(currentPhotoIndex()))
+        clearBoxes();
     // Boxes left ticked from the previous folder may have stored zeros just now: that is not work.
     session_->opened();
     // Ticks that moved with their photos, or a recovery copy taken back, belong in the folder now.
@@ -99,6 +110,31 @@ void TForm1::openSelectionAndShowFolder()
         tellSaved(session_->save(), nullptr);
     if (!opened.message.empty())
         dialogs_.showMessage(opened.message);
+}
+
+void TForm1::showNames(const std::array<std::string, 6>& names)
+{
+    const auto edits = categoryEdits();
+    std::array<std::string, 6> inBoxes;
+    for (std::size_t n = 0; n < edits.size(); ++n) {
+        const QSignalBlocker quiet(edits[n]);
+        edits[n]->setText(QString::fromStdString(names[n]));
+        inBoxes[n] = edits[n]->text().toStdString();
+    }
+    session_->namesShown(inBoxes);
+}
+
+void TForm1::showSelectionAgain()
+{
+    std::array<std::string, 6> names;
+    for (int n = 1; n <= 6; ++n)
+        names[static_cast<std::size_t>(n - 1)] = session_->categoryName(n);
+    showNames(names);
+    showCounts();
+    showFilter();
+    showBoxes();
+    showViewCategories();
+    DrawGrid1->update();
 }
 
 } // namespace pelamira

@@ -13,7 +13,7 @@ void TForm1::ResizeGrid()
     DrawGrid1->setDefaultColWidth(DrawGrid1->width() / DrawGrid1->colCount());
     DrawGrid1->setDefaultRowHeight(DrawGrid1->height() / DrawGrid1->rowCount());
     // Pictures are stretched to the cell size on the decoding threads: a new size asks for them anew.
-    if (QSize(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight()) != requestedCell_)
+    if (pictureSize(QSize(DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight())) != requestedCell_)
         scheduleThumbnailRequest();
 }
 
@@ -34,6 +34,8 @@ void TForm1::SpinEdit1Change()
     if (folderShown_)
         writePageLabel();
     scheduleThumbnailRequest();
+    // A digit typed next would otherwise change the count again instead of ticking a photo.
+    keysToGrid();
 }
 
 } // namespace pelamira

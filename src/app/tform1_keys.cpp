@@ -1,10 +1,13 @@
 #include "app/tform1.h"
 
 #include "photos/category_flags.h"
+#include "platform/paths.h"
 
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QToolTip>
 
 namespace pelamira {
 
@@ -25,6 +28,8 @@ const char* const kGridKeys = "鍵盤（先在照片格上點一下）：\n"
                               "比較時：Tab / Shift+Tab 或點一下：選擇作用中的照片；1～6、0：設定它的分類；"
                               "← / →：換成前一張 / 下一張；Z 或滑鼠中鍵：全部 100%，再按一次看整張；"
                               "拖曳：一起移動；Shift+拖曳：只移動一張；Enter：放大看這一張（Esc 回到比較）\n"
+                              "Ctrl+O：開啟來源目錄\n"
+                              "滑鼠滾輪：上頁 / 下頁\n"
                               "照片右下角的色塊：它所屬的分類編號";
 
 } // namespace
@@ -40,6 +45,39 @@ void TForm1::buildKeyboard()
     DrawGrid1->setOnEdgeKey([this](int key) { runHandler([&] { gridEdgeKey(key); }); });
     DrawGrid1->setOnDrawOverlay(
         [this](DrawGrid& grid, QPainter& canvas) { drawEmptyGridHint(grid, canvas); });
+}
+
+QString TForm1::cellToolTip(int col, int row) const
+{
+    const QString keys = QString::fromUtf8(kGridKeys);
+    const long long photo = cellPhoto(col, row);
+    if (!session_->isPhoto(photo))
+        return keys;
+    // The caption may be cut off by the cell's edge: the tip names the whole file first.
+    const std::string& path = session_->photoList()[static_cast<std::size_t>(photo)];
+    return QString::fromStdString(afterLastSeparator(path)) + QStringLiteral("\n\n") + keys;
+}
+
+bool TForm1::showCellToolTip(const QHelpEvent& event)
+{
+    const QPoint at = event.pos();
+    for (int row = 0; row < DrawGrid1->rowCount(); ++row)
+        for (int col = 0; col < DrawGrid1->colCount(); ++col) {
+            const QRect cell = DrawGrid1->cellRect(col, row);
+            if (cell.contains(at)) {
+                QToolTip::showText(event.globalPos(), cellToolTip(col, row), DrawGrid1, cell);
+                return true;
+            }
+        }
+    return false;
+}
+
+void TForm1::keysToGrid()
+{
+    if (photoViewOpen())
+        photoView_->setFocus();
+    else
+        DrawGrid1->setFocus();
 }
 
 bool TForm1::gridKeyDown(QKeyEvent& event)
@@ -141,6 +179,8 @@ void TForm1::keyPressEvent(QKeyEvent* event)
         runHandler([this] { redoChange(); });
     else if (modifiers == Qt::ControlModifier && key >= Qt::Key_0 && key <= Qt::Key_6)
         runHandler([&] { toggleFilter(key - Qt::Key_0); });
+    else if (modifiers == Qt::ControlModifier && key == Qt::Key_O)
+        runHandler([this] { BitBtn1Click(); });
     else
         taken = false;
     if (taken)

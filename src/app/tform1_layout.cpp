@@ -97,6 +97,20 @@ void TForm1::buildLayout()
     CheckBox6 = box(Panel2, { 328, 45 });
     Edit6 = edit(Panel2, "名稱可修改_06", { 348, 41 });
     BitBtn4 = button(Panel2, "複製 JPG 到新分類目錄中", { 592, 13, 199, 54 });
+    // The boxes run down the columns (1 2 / 3 4 / 5 6), not in reading order: each shows its digit
+    // key in the free room to its left.
+    QFont digitFont = font();
+    digitFont.setPixelSize(11);
+    int digit = 1;
+    for (QCheckBox* tick : { CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6 }) {
+        auto* label = new QLabel(QString::number(digit), Panel2);
+        label->setObjectName(QStringLiteral("CategoryDigit%1").arg(digit));
+        label->setFont(digitFont);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(tick->x() - 12, tick->y(), 10, tick->height());
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ++digit;
+    }
 
     // Tab order: the top bar, the bottom bar, then the grid.
     const QList<QWidget*> chain
@@ -126,6 +140,7 @@ void TForm1::buildLayout()
     });
     DrawGrid1->installEventFilter(this);
     buildCountLabels();
+    buildReadOnlyNotice();
     buildKeyboard();
     buildFilterButton();
 
@@ -164,6 +179,8 @@ void TForm1::placeRightAnchored()
     BitBtn4->move(w - kBitBtn4Right, BitBtn4->y());
     if (FilterButton)
         placeFilterButton();
+    if (readOnlyNotice_)
+        showReadOnly();
     if (photoView_)
         photoView_->setGeometry(photoViewGeometry());
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -20,6 +21,21 @@ void TForm1::BitBtn3Click()
     movePage(BitBtn3, +1);
 }
 
+void TForm1::wheelPages(const QWheelEvent& event)
+{
+    // A notch (120 eighths of a degree) pages once, as the page buttons do; the small steps of a
+    // touchpad add up to one.
+    wheelRest_ += event.angleDelta().y();
+    while (wheelRest_ >= 120) {
+        wheelRest_ -= 120;
+        BitBtn2Click();
+    }
+    while (wheelRest_ <= -120) {
+        wheelRest_ += 120;
+        BitBtn3Click();
+    }
+}
+
 void TForm1::writePageLabel()
 {
     const Page page(PageStart, SpinEdit1->value(), SpinEdit2->value());
@@ -28,16 +44,15 @@ void TForm1::writePageLabel()
 
 void TForm1::movePage(QPushButton* button, int direction)
 {
-    // Disabling the focused button would hand the focus to the next control (a category name,
-    // all selected, where the next key press would overwrite it): give it back afterwards.
-    const bool hadFocus = button->hasFocus();
+    // The digits and arrows that follow a page move are meant for the grid. It takes the keys
+    // before the button is disabled, which would otherwise hand the focus to the next control (a
+    // category name, all selected, where the next key press would overwrite it).
+    keysToGrid();
     button->setEnabled(false);
     const Page page(PageStart, SpinEdit1->value(), SpinEdit2->value());
     if (direction < 0 ? page.hasPrevious() : page.hasNext(session_->shownCount()))
         showPage(page.moved(direction).start());
     button->setEnabled(true);
-    if (hadFocus)
-        button->setFocus();
 }
 
 void TForm1::showPage(std::int32_t start)

@@ -15,6 +15,7 @@ void TForm1::keepSelection()
     setSaveWriter(std::make_unique<ThreadBackgroundWork>());
     // Records of folders gone since are cleared away on the writer, before any save of this run.
     saveWriter_->run([store = session_->store()] { store.pruneRecords(); }, [] {});
+    session_->setAsk([this](const std::string& question) { return dialogs_.askYesNo(question); });
     // A name is work like a tick, and one that can be taken back: typing into a box is one step
     // until the box is left.
     const auto edits = categoryEdits();
@@ -55,6 +56,8 @@ void TForm1::saveSelectionNow()
 
 bool TForm1::tellSaved(const SelectionKeeper::Saved& saved, const char* ifLost)
 {
+    if (saved.reloaded)
+        showSelectionAgain();
     if (!saved.kept && ifLost)
         dialogs_.showMessage(saved.message + "\n" + ifLost);
     else if (saved.tell)

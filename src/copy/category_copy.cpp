@@ -185,9 +185,15 @@ CopyReport runCategoryCopy(
     std::array<unsigned, kCategoryCount> earlierSameFolder {}; // a bit per earlier category
     std::array<struct stat, kCategoryCount> folderStats {};
     for (std::size_t n = 0; n < kCategoryCount && report.stoppedBy == 0; ++n) {
-        folders[n] = report.outputRoot + kPathSeparator + request.categoryNames[n];
-        folderFds[n] = openCategoryFolder(
-            root, rootError, report.outputRoot, request.categoryNames[n], &folderErrors[n], report);
+        // An empty name (or one of separators only) would put the category's photos loose into
+        // the output folder, among the other categories' folders.
+        std::string name = request.categoryNames[n];
+        if (name.find_first_not_of(kPathSeparator) == std::string::npos) {
+            name = "分類名稱可修改_0" + std::to_string(n + 1);
+            report.defaultNamed.push_back(static_cast<int>(n + 1));
+        }
+        folders[n] = report.outputRoot + kPathSeparator + name;
+        folderFds[n] = openCategoryFolder(root, rootError, report.outputRoot, name, &folderErrors[n], report);
         if (diskFull(folderErrors[n]))
             report.stoppedBy = folderErrors[n];
         if (folderFds[n].get() < 0 || ::fstat(folderFds[n].get(), &folderStats[n]) != 0)
@@ -271,6 +277,9 @@ std::string completionMessage(const CopyReport& report)
         return text;
     }
     std::string text = kCopyDone;
+    for (const int n : report.defaultNamed)
+        text += "\n分類 " + std::to_string(n) + " 的名稱是空的，它的照片放在「分類名稱可修改_0"
+            + std::to_string(n) + "」資料夾中。";
     const int foldersFailed = static_cast<int>(report.failedFolders.size());
     if (report.copiesFailed == 0 && foldersFailed == 0)
         return text;

@@ -43,6 +43,8 @@ struct CopyReport {
     // One line per failed folder, then per failed copy, in the order they happened:
     // the folder or the destination file + ": " + the reason.
     std::vector<std::string> failures;
+    // Categories (1 ... 6) whose empty name was replaced by the default folder name.
+    std::vector<int> defaultNamed;
 };
 
 // home + "/照片分類/" + the last component of sourceDir (empty when it ends with a separator) +

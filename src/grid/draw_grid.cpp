@@ -19,6 +19,10 @@ namespace {
 // Silver, the classic grid line colour: visible on the base colour and on the selection colour.
 const QColor kGridLineColor(0xc0, 0xc0, 0xc0);
 
+// How a swept cell shows over what its handler drew.
+constexpr int kSweptVeilAlpha = 110;
+constexpr int kSweptRimWidth = 4;
+
 int clampIndex(int value, int count)
 {
     return std::max(0, std::min(value, count - 1));
@@ -297,6 +301,23 @@ std::exception_ptr DrawGrid::paintCell(QPainter& painter, int col, int row, cons
         }
     }
     painter.restore();
+    if (swept) {
+        // The handler paints over the selection colour (a picture covers it whole), so the range
+        // is shown again on top: a veil that lets the picture through, and a solid rim.
+        painter.save();
+        painter.setClipRect(clip);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QColor veil = colours.highlight().color();
+        veil.setAlpha(kSweptVeilAlpha);
+        painter.fillRect(cell, veil);
+        const QColor rim = colours.highlight().color();
+        const int width = kSweptRimWidth;
+        painter.fillRect(QRect(cell.left(), cell.top(), cell.width(), width), rim);
+        painter.fillRect(QRect(cell.left(), cell.bottom() + 1 - width, cell.width(), width), rim);
+        painter.fillRect(QRect(cell.left(), cell.top(), width, cell.height()), rim);
+        painter.fillRect(QRect(cell.right() + 1 - width, cell.top(), width, cell.height()), rim);
+        painter.restore();
+    }
 
     painter.fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), kGridLineColor);
     painter.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), kGridLineColor);

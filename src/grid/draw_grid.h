@@ -20,7 +20,9 @@ public:
     // Called for every painted cell after the grid has clipped the painter to the cell, set the
     // composition mode back to plain copy, given the painter the grid's font and filled the
     // background (base colour; selection colour for other cells of a swept range, with the
-    // painter's pen set to the selection text colour). Grid lines are drawn after it.
+    // painter's pen set to the selection text colour). Grid lines are drawn after it; so is, on
+    // the other cells of a swept range, a translucent veil and rim in the selection colour, which
+    // keep the range visible over a picture.
     using DrawCellHandler
         = std::function<void(DrawGrid& grid, int col, int row, const QRect& rect, QPainter& canvas)>;
     using NotifyHandler = std::function<void()>;

@@ -205,4 +205,34 @@ SelectionKeeper::Saved SelectionKeeper::takeBack(Snapshot snapshot, const Writte
     return result;
 }
 
+bool SelectionKeeper::changedBehind(const std::string& folder) const
+{
+    // A file that is gone (or a folder gone with it) holds nothing to lose: the save puts it back
+    // or, failing that, keeps a recovery copy.
+    const auto now = fileStamp(selectFileOf(folder));
+    return now && now != folderFile_;
+}
+
+std::string SelectionKeeper::keepListAside(const std::vector<std::string>& photoPaths, const SelectList& list)
+{
+    const std::string copy = store_.writeRecovery(list.folder(), list.lines(),
+        StateRecord::photosOf(list.lines(), photoPaths), fileStamp(selectFileOf(list.folder())));
+    ownsRecovery_ = false;
+    return copy;
+}
+
+std::string SelectionKeeper::keepFileAside(
+    const std::string& folder, const std::vector<std::string>& photoPaths)
+{
+    const std::string selectFile = selectFileOf(folder);
+    SelectList file;
+    if (isFile(selectFile))
+        file.loadFromFile(selectFile);
+    // Its keys were written for the photos as they stand now.
+    const std::string copy = store_.writeRecovery(
+        folder, file.lines(), StateRecord::photosOf(file.lines(), photoPaths), fileStamp(selectFile));
+    ownsRecovery_ = false;
+    return copy;
+}
+
 } // namespace pelamira

@@ -58,6 +58,9 @@ public:
         std::string message;
         // The message is news: trouble with the folder is told once while it lasts.
         bool tell = false;
+        // The list was replaced by the folder's file as another program left it (the user took
+        // it): what is shown must follow.
+        bool reloaded = false;
     };
     // Writes the list into its folder's SELECT.TXT (atomically) and records what its keys mean.
     // When the file cannot be written and the list holds unsaved work, the list is kept as the
@@ -94,6 +97,14 @@ public:
         std::shared_ptr<const std::vector<std::string>> photoPaths, const SelectList& list) const;
     static Written write(const Snapshot& snapshot);
     Saved takeBack(Snapshot snapshot, const Written& written);
+    // The folder's SELECT.TXT is there and is not the one this keeper last loaded or saved:
+    // another program wrote it while the folder was open.
+    bool changedBehind(const std::string& folder) const;
+    // Keeps the list, or the folder's SELECT.TXT as it is now, as the folder's recovery copy, which
+    // a later save leaves in place (it holds the version the user did not take). Returns the
+    // copy's path; throws AppError when it cannot be written.
+    std::string keepListAside(const std::vector<std::string>& photoPaths, const SelectList& list);
+    std::string keepFileAside(const std::string& folder, const std::vector<std::string>& photoPaths);
 
 private:
     StateStore store_;

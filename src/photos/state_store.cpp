@@ -169,4 +169,38 @@ int StateStore::pruneRecords() const
     return removed;
 }
 
+std::string StateStore::placePath(const std::string& folder) const
+{
+    return root_ + kPathSeparator + "places" + kPathSeparator + fileKey(folder);
+}
+
+// The folder and the file name, apart by a NUL, which neither can hold.
+std::optional<std::string> StateStore::lastPhoto(const std::string& folder) const
+{
+    const std::string path = placePath(folder);
+    if (!isFile(path))
+        return std::nullopt;
+    std::string bytes;
+    try {
+        bytes = readWholeFile(path);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+    const std::size_t apart = bytes.find('\0');
+    if (apart == std::string::npos || folderKey(bytes.substr(0, apart)) != folderKey(folder))
+        return std::nullopt;
+    std::string fileName = bytes.substr(apart + 1);
+    if (fileName.empty() || fileName.find('\0') != std::string::npos)
+        return std::nullopt;
+    return fileName;
+}
+
+void StateStore::writeLastPhoto(const std::string& folder, const std::string& fileName) const
+{
+    std::string bytes = folderKey(folder);
+    bytes += '\0';
+    bytes += fileName;
+    writeInto(root_ + kPathSeparator + "places", placePath(folder), bytes);
+}
+
 } // namespace pelamira

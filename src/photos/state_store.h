@@ -15,6 +15,7 @@ namespace pelamira {
 //   <root>/records/<key>             record of <folder>/SELECT.TXT
 //   <root>/recovery/<key>/SELECT.TXT  recovery copy, in the selection file's own format
 //   <root>/recovery/<key>/record      what the recovery copy's photo keys meant
+//   <root>/places/<key>              the photo that was current when <folder> was left
 class StateStore {
 public:
     explicit StateStore(std::string root);
@@ -48,10 +49,15 @@ public:
     // Removes the records of folders that are gone (recovery copies stay: they hold work). Returns
     // how many went. Reads every record: run it away from the window's thread.
     int pruneRecords() const;
+    // The file name of the photo that was current when the folder was last left; nullopt when
+    // none is remembered. Throws AppError when it cannot be written.
+    std::optional<std::string> lastPhoto(const std::string& folder) const;
+    void writeLastPhoto(const std::string& folder, const std::string& fileName) const;
 
 private:
     std::string recordPath(const std::string& folder) const;
     std::string recoveryFolder(const std::string& folder) const;
+    std::string placePath(const std::string& folder) const;
 
     std::string root_;
 };

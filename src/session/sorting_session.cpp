@@ -1,6 +1,7 @@
 #include "session/sorting_session.h"
 
 #include "photos/jpg_list.h"
+#include "platform/app_error.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -24,6 +25,7 @@ const std::string kNoTicks(CategoryFlags::kLength, '0');
 
 SortingSession::SortingSession(StateStore store)
     : keeper_(std::move(store))
+    , lock_(FolderLock::lockFolder(keeper_.store().root()))
 {
 }
 
@@ -54,21 +56,26 @@ void SortingSession::listChanged()
 std::optional<SelectionKeeper::Saved> SortingSession::keepWork(bool whenFolderExists)
 {
     cancelSave();
-    if (list_.count() == 0 || list_.folder() != sourceDir_ || sourceDir_.empty())
+    if (readOnly_ || list_.count() == 0 || list_.folder() != sourceDir_ || sourceDir_.empty())
         return std::nullopt;
     writeNames();
     const bool folderWantsIt
         = whenFolderExists ? isDirectory(sourceDir_) : isFile(sourceDir_ + kPathSeparator + kSelectFile);
     if (!folderWantsIt && !keeper_.hasUnsavedWork(list_))
         return std::nullopt;
-    return keeper_.save(*photos_, list_);
+    return saveNow();
 }
 
 SortingSession::Opened SortingSession::openSelection(const SelectionKeeper::Ask& ask)
 {
     settleSave();
     Opened opened;
-    static_cast<SelectionKeeper::Opened&>(opened) = keeper_.load(sourceDir_, *photos_, list_, ask);
+    readOnly_ = !lock_.acquire(sourceDir_);
+    // A window that only looks offers no recovery copy: taking one would be work to save.
+    static_cast<SelectionKeeper::Opened&>(opened)
+        = keeper_.load(sourceDir_, *photos_, list_, readOnly_ ? SelectionKeeper::Ask() : ask);
+    if (readOnly_)
+        opened.mustSave = false;
     for (int n = 1; n <= kCategoryCount; ++n) {
         const auto at = static_cast<std::size_t>(n - 1);
         // A name in bytes that a box cannot hold as they are is shown as well as it can be, and
@@ -104,11 +111,24 @@ void SortingSession::opened()
     cancelSave();
 }
 
+bool SortingSession::takeLockIfFree()
+{
+    if (!readOnly_ || sourceDir_.empty() || !lock_.acquire(sourceDir_))
+        return false;
+    readOnly_ = false;
+    return true;
+}
+
 SelectionKeeper::Saved SortingSession::save()
 {
     settleSave();
+    if (readOnly_) {
+        SelectionKeeper::Saved nothing;
+        nothing.kept = true;
+        return nothing;
+    }
     writeNames();
-    return keeper_.save(*photos_, list_);
+    return saveNow();
 }
 
 std::optional<SelectionKeeper::Saved> SortingSession::saveIfWork()
@@ -116,12 +136,12 @@ std::optional<SelectionKeeper::Saved> SortingSession::saveIfWork()
     // A list left over from a failed opening belongs to another folder; a folder only looked at
     // has nothing to save.
     settleSave();
-    if (list_.count() == 0 || list_.folder() != sourceDir_)
+    if (readOnly_ || list_.count() == 0 || list_.folder() != sourceDir_)
         return std::nullopt;
     writeNames();
     if (!keeper_.hasUnsavedWork(list_))
         return std::nullopt;
-    return keeper_.save(*photos_, list_);
+    return saveNow();
 }
 
 void SortingSession::setSaveWriter(BackgroundWork* writer)
@@ -141,11 +161,16 @@ void SortingSession::saveInBackground(Heard heard)
         followingSave_ = std::move(heard);
         return;
     }
-    if (list_.count() == 0 || list_.folder() != sourceDir_)
+    if (readOnly_ || list_.count() == 0 || list_.folder() != sourceDir_)
         return;
     writeNames();
     if (!keeper_.hasUnsavedWork(list_))
         return;
+    // A file another program changed is settled with the user first, on this thread.
+    if (keeper_.changedBehind(list_.folder())) {
+        heard(saveNow());
+        return;
+    }
     auto snapshot = std::make_shared<SelectionKeeper::Snapshot>(keeper_.snapshot(photos_, list_));
     auto written = std::make_shared<SelectionKeeper::Written>();
     writer_->run([snapshot, written] { *written = SelectionKeeper::write(*snapshot); },
@@ -167,6 +192,58 @@ void SortingSession::settleSave()
         writer_->finish();
         followingSave_ = nullptr;
     }
+}
+
+SelectionKeeper::Saved SortingSession::saveNow()
+{
+    std::string note;
+    if (auto settled = settleChangedFile(note))
+        return *settled;
+    SelectionKeeper::Saved saved = keeper_.save(*photos_, list_);
+    if (!note.empty() && saved.written) {
+        saved.message = saved.message.empty() ? note : note + "\n" + saved.message;
+        saved.tell = true;
+    }
+    return saved;
+}
+
+std::optional<SelectionKeeper::Saved> SortingSession::settleChangedFile(std::string& note)
+{
+    const std::string& folder = list_.folder();
+    if (!keeper_.changedBehind(folder))
+        return std::nullopt;
+    const std::string file = folder + kPathSeparator + kSelectFile;
+    const bool takeFile = ask_
+        && ask_("「" + file
+            + "」在這個視窗開啟資料夾之後被別的程式改過了。\n要改用檔案現在的內容嗎？\n\n"
+              "選「是」：使用檔案現在的勾選和分類名稱，這個視窗的勾選和分類名稱另存一份備份。\n"
+              "選「否」：保留這個視窗的勾選和分類名稱並存入檔案，檔案現在的內容另存一份備份。");
+    SelectionKeeper::Saved result;
+    try {
+        if (!takeFile) {
+            note = "「" + file + "」被別的程式改過的內容已另存一份備份：\n"
+                + keeper_.keepFileAside(folder, *photos_);
+            return std::nullopt;
+        }
+        const std::string copy = keeper_.keepListAside(*photos_, list_);
+        const Opened opened = openSelection(SelectionKeeper::Ask());
+        (void)opened;
+        keeper_.opened(list_);
+        result.kept = true;
+        result.reloaded = true;
+        result.tell = true;
+        result.message = "已改用「" + file + "」現在的內容。這個視窗原來的勾選和分類名稱已另存一份備份：\n"
+            + copy + "\n下次開啟「" + folder + "」時，可以選擇取回這份備份。";
+    } catch (const AppError& error) {
+        // Neither version may be lost: without a place for the one not taken, the file stays as
+        // the other program left it and this window's work stays in the window.
+        result.kept = false;
+        result.tell = true;
+        result.message = std::string(error.what()) + "\n「" + file
+            + "」被別的程式改過了，而另一個版本無法另存備份：檔案沒有被覆寫，"
+              "這個視窗的勾選和分類名稱目前只留在程式中。";
+    }
+    return result;
 }
 
 void SortingSession::cancelSave()
@@ -227,6 +304,8 @@ std::vector<long long> SortingSession::record(UndoHistory::Ticks step)
 std::vector<long long> SortingSession::setCategory(
     int category, bool ticked, const std::vector<long long>& photos)
 {
+    if (readOnly_)
+        return {};
     UndoHistory::Ticks step;
     for (const long long index : photos) {
         if (index < 0 || category < 1 || category > kCategoryCount)
@@ -254,6 +333,8 @@ std::vector<long long> SortingSession::toggleCategory(int category, const std::v
 
 std::vector<long long> SortingSession::clearPhotos(const std::vector<long long>& photos)
 {
+    if (readOnly_)
+        return {};
     UndoHistory::Ticks step;
     for (const long long index : photos) {
         if (index < 0)
@@ -281,7 +362,7 @@ const std::string& SortingSession::categoryName(int category) const
 
 void SortingSession::renameCategory(int category, const std::string& text)
 {
-    if (category < 1 || category > kCategoryCount)
+    if (readOnly_ || category < 1 || category > kCategoryCount)
         return;
     std::string& name = nameTexts_[static_cast<std::size_t>(category - 1)];
     if (name == text)
@@ -303,12 +384,16 @@ void SortingSession::endRename()
 
 SortingSession::Replayed SortingSession::undo()
 {
+    if (readOnly_)
+        return {};
     const UndoHistory::Step* step = history_.undo();
     return step ? replay(*step, false) : Replayed {};
 }
 
 SortingSession::Replayed SortingSession::redo()
 {
+    if (readOnly_)
+        return {};
     const UndoHistory::Step* step = history_.redo();
     return step ? replay(*step, true) : Replayed {};
 }

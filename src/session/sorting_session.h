@@ -9,6 +9,7 @@
 #include "photos/selection_keeper.h"
 #include "platform/background_work.h"
 #include "platform/timer.h"
+#include "session/folder_lock.h"
 #include "session/undo_history.h"
 
 #include <array>
@@ -38,6 +39,11 @@ public:
     // Where the saves after changes are written (null: at once, on the caller's thread). A save
     // still being written is heard first.
     void setSaveWriter(BackgroundWork* writer);
+
+    // Asks the user what to keep when the folder's SELECT.TXT was changed by another program
+    // since it was loaded or saved: true to take the file as it is now, false to keep this
+    // session's work. The version not taken is kept as the folder's recovery copy.
+    void setAsk(SelectionKeeper::Ask ask) { ask_ = std::move(ask); }
 
     // --- The folder ------------------------------------------------------------------------
     const std::string& sourceDir() const { return sourceDir_; }
@@ -69,6 +75,14 @@ public:
     void namesShown(const std::array<std::string, kCategoryCount>& inBoxes);
     // The folder is shown: what the list holds now is no work; a pending save goes.
     void opened();
+
+    // The folder is open in another window of the user's (this or another instance) that holds
+    // its lock: this session only looks. Ticks, names and their undo are refused, and nothing is
+    // saved (no question about a recovery copy either).
+    bool readOnly() const { return readOnly_; }
+    // Takes the folder's lock when the other window has let it go: true when this session may
+    // sort from now on (the window then opens the selection anew: the other one has written it).
+    bool takeLockIfFree();
 
     // Saves the list into its folder now (see SelectionKeeper::save).
     SelectionKeeper::Saved save();
@@ -146,6 +160,11 @@ public:
 
 private:
     void listChanged();
+    // Before a save: when another program changed the folder's file, asks which version to keep
+    // and keeps the other aside. A result means the save is done with (the file was taken, or
+    // nothing could be kept aside); `note` gets what to tell after a save that goes on.
+    std::optional<SelectionKeeper::Saved> settleChangedFile(std::string& note);
+    SelectionKeeper::Saved saveNow();
     void writeNames();
     // Stores the flags of one photo; the counts and the save follow. True when the text changed.
     bool store(long long index, const CategoryFlags& flags);
@@ -158,6 +177,9 @@ private:
     SelectList list_;
     CategoryCounts counts_;
     SelectionKeeper keeper_;
+    FolderLock lock_;
+    bool readOnly_ = false;
+    SelectionKeeper::Ask ask_;
     std::unique_ptr<SaveSchedule> schedule_;
     BackgroundWork* writer_ = nullptr;
     // A save came due while another was written: how its outcome is heard.

@@ -242,6 +242,35 @@ TEST_F(FolderOpeningTest, AFailedSaveOfTheOldFolderKeepsItsWorkAsARecoveryCopyAn
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
+TEST_F(FolderOpeningTest, AfterAFailedSaveTheNextFolderShowsItsOwnBoxesCountsAndCurrentPhoto)
+{
+    const std::string oldFolder = makePhotoFolder("old", 6);
+    const std::string small = makePhotoFolder("small", 2);
+    const std::string empty = makePhotoFolder("empty", 0);
+    writeBytes(oldFolder + "/SELECT.TXT", kDefaultNames);
+    writeBytes(small + "/SELECT.TXT", kDefaultNames + "0001=0010000000\r\n");
+    ASSERT_EQ(::chmod((oldFolder + "/SELECT.TXT").c_str(), 0444), 0);
+    remember(oldFolder);
+    TForm1& w = start();
+    clickCell(2, 1); // photo 5
+    clickBox(1);
+    saveClock().advance(2000); // the save fails: a recovery copy
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+
+    chooseFolder(small);
+    // The cell of photo 5 has no photo here: the first photo is current, with its own ticks.
+    EXPECT_EQ(w.currentPhotoIndex(), 0);
+    EXPECT_EQ(ticks(), "000000");
+    EXPECT_EQ(w.countLabel(1)->text(), "0");
+    EXPECT_EQ(w.countLabel(3)->text(), "1");
+    clickCell(1, 0);
+    EXPECT_EQ(ticks(), "001000");
+
+    chooseFolder(empty);
+    EXPECT_EQ(ticks(), "000000");
+    EXPECT_EQ(w.countLabel(3)->text(), "0");
+}
+
 TEST_F(FolderOpeningTest, ClosingWritesSettingsAndTheSelectionOnlyWhereItBelongs)
 {
     const std::string folder = makePhotoFolder("closing", 3);

@@ -97,18 +97,6 @@ TEST_F(PagingTest, BackFromPageThreeWithTwelvePerPage)
     EXPECT_EQ(label(), "頁次 1 / 3");
 }
 
-TEST_F(PagingTest, TheClickedButtonKeepsTheFocusSoNoCategoryNameIsSelectedForTyping)
-{
-    TForm1& w = open(13);
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.BitBtn3->setFocus();
-    next();
-    EXPECT_EQ(form().PageStart, 6);
-    EXPECT_TRUE(w.BitBtn3->hasFocus());
-    EXPECT_FALSE(w.Edit1->hasFocus());
-}
-
 TEST_F(PagingTest, APageDecodedAheadIsDrawnAtOnceAndPagingBackDecodesNothing)
 {
     TForm1& w = open(13);

@@ -31,7 +31,7 @@ TEST_F(SettingsPlaceWindowTest, AWritableProgramFolderKeepsTheSettingsBesideTheP
     EXPECT_EQ(w.SpinEdit2->value(), 2);
     closeWindow();
     EXPECT_EQ(readBytes(settingsPath()), settingsBytes(appDir(), 3, 2));
-    EXPECT_FALSE(pathExists(configFolder()));
+    EXPECT_FALSE(pathExists(configSettings()));
 }
 
 TEST_F(SettingsPlaceWindowTest, AnUnwritableProgramFolderUsesTheConfigFolderAndOpensThePicturesFirst)

@@ -181,28 +181,37 @@ TEST_F(ThumbnailCellsTest, CellsShowPlaceholdersUntilTheirPicturesArriveOneByOne
     EXPECT_FALSE(run.runNext());
 }
 
-TEST_F(ThumbnailCellsTest, ABrokenPhotoIsReportedOncePerPageAndMarked)
+TEST_F(ThumbnailCellsTest, ABrokenPhotoIsToldOncePerOpeningOfItsFolderByNameAndStaysMarked)
 {
     const std::string folder = makePhotoFolder("broken", 8, 16, 16);
     writeBytes(folder + "/IMG_0001.JPG", "not a jpeg at all");
     TForm1& w = open(folder, 3, 2);
     grabGrid();
-    grabGrid();
-    EXPECT_EQ(dialogs.messages, std::vector<std::string> { "Wrong image format" });
-    const QImage image = grabGrid();
+    const std::vector<std::string> once { "IMG_0001.JPG: Wrong image format" };
+    EXPECT_EQ(dialogs.messages, once);
     const QRect cell = w.DrawGrid1->cellRect(1, 0);
-    // The crossed box: its diagonal passes through the cell's centre.
-    EXPECT_TRUE(near(image.pixel(cell.center()), QColor(200, 30, 30), 40));
+    for (int visit = 2; visit <= 3; ++visit) {
+        clickButton(w.BitBtn3);
+        grabGrid();
+        clickButton(w.BitBtn2);
+        const QImage image = grabGrid();
+        // The crossed box: its diagonal passes through the cell's centre, at every visit.
+        EXPECT_TRUE(near(image.pixel(cell.center()), QColor(200, 30, 30), 40)) << "visit " << visit;
+    }
+    EXPECT_EQ(dialogs.messages, once);
 
-    clickButton(w.BitBtn3);
-    clickButton(w.BitBtn2);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(dialogs.messages.size(), 2u);
-
+    // A photo that breaks while the folder is open is news, named like the others.
     std::remove((folder + "/IMG_0007.JPG").c_str());
     clickButton(w.BitBtn3);
     grabGrid();
-    EXPECT_EQ(dialogs.messages.back(), "File \"" + folder + "/IMG_0007.JPG\" does not exist");
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages.back(), "IMG_0007.JPG: File \"" + folder + "/IMG_0007.JPG\" does not exist");
+
+    // The folder opened again tells its broken photos again.
+    chooseFolder(folder);
+    grabGrid();
+    ASSERT_EQ(dialogs.messages.size(), 3u);
+    EXPECT_EQ(dialogs.messages.back(), once.front());
 }
 
 TEST_F(ThumbnailCellsTest, PhotosOfAPageThatFailTogetherAreToldInOneMessage)

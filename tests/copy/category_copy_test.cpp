@@ -250,15 +250,16 @@ TEST_F(CategoryCopyTest, CategoryNamesArePathsBelowTheOutputFolder)
 {
     addPhotos(1);
     tick(0, "1111110000");
-    // Empty: the output folder itself. Equal names share a folder, where the photo is copied
-    // once. "/" nests; a leading one only doubles the separator.
+    // Empty (or separators only): the category's default folder name, never the output folder
+    // itself. Equal names share a folder. "/" nests; a leading one only doubles the separator.
     names = { "", "貓/黑貓", "相同", "相同", "/狗", "a\\b" };
     const CopyReport report = run();
 
     const std::string root = "Trip(分類)_20240305140709";
     const std::map<std::string, std::string> expected {
         { root + "/", "" },
-        { root + "/p000.jpg", "photo p000.jpg" },
+        { root + "/分類名稱可修改_01/", "" },
+        { root + "/分類名稱可修改_01/p000.jpg", "photo p000.jpg" },
         { root + "/貓/", "" },
         { root + "/貓/黑貓/", "" },
         { root + "/貓/黑貓/p000.jpg", "photo p000.jpg" },
@@ -273,7 +274,12 @@ TEST_F(CategoryCopyTest, CategoryNamesArePathsBelowTheOutputFolder)
     EXPECT_EQ(report.copiesDone, 5);
     EXPECT_EQ(report.copiesFailed, 0);
     EXPECT_EQ(progress.back(), std::make_pair(6, 6));
-    EXPECT_EQ(completionMessage(report), kCopyDone);
+    EXPECT_EQ(report.defaultNamed, std::vector<int> { 1 });
+    EXPECT_EQ(completionMessage(report),
+        "檔案分類拷貝完成\n分類 1 的名稱是空的，它的照片放在「分類名稱可修改_01」資料夾中。");
+
+    names = { "a", "/", "", "d", "e", "f" };
+    EXPECT_EQ(run().defaultNamed, (std::vector<int> { 2, 3 }));
 
     // Three names for one folder, and a photo ticked for the last two of them only.
     tick(0, "0001100000");

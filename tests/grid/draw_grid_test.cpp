@@ -329,6 +329,41 @@ TEST_F(DrawGridTest, DraggingSweepsARangeShownInTheSelectionColourExceptTheCurre
     EXPECT_EQ(grid.selection(), QRect(2, 1, 1, 1));
 }
 
+TEST_F(DrawGridTest, ASweptRangeShowsOverWhatTheHandlerPaintsAndLetsItThrough)
+{
+    // A handler that covers each cell whole, as a picture does.
+    const QColor picture(20, 160, 40);
+    draw = [&](int, int, const QRect& rect, QPainter& canvas) { canvas.fillRect(rect, picture); };
+    show(752, 482);
+    const QColor highlight = grid.palette().highlight().color();
+    ASSERT_NE(highlight, picture);
+    QTest::mousePress(&grid, Qt::LeftButton, {}, centreOf(1, 0));
+    QTest::mouseMove(&grid, centreOf(3, 1));
+    QTest::mouseRelease(&grid, Qt::LeftButton, {}, centreOf(3, 1));
+
+    const QImage image = grid.grab().toImage();
+    const auto between = [&](QColor mixed) {
+        const auto inside
+            = [](int value, int a, int b) { return value >= std::min(a, b) && value <= std::max(a, b); };
+        return mixed != picture && mixed != highlight && inside(mixed.red(), picture.red(), highlight.red())
+            && inside(mixed.green(), picture.green(), highlight.green())
+            && inside(mixed.blue(), picture.blue(), highlight.blue());
+    };
+    for (const Cell& swept : { Cell { 1, 0 }, Cell { 2, 0 }, Cell { 3, 0 }, Cell { 1, 1 }, Cell { 2, 1 } }) {
+        SCOPED_TRACE(testing::Message() << "cell " << swept.first << "," << swept.second);
+        const QRect cell = grid.cellRect(swept.first, swept.second);
+        EXPECT_TRUE(between(pixel(image, cell.center().x(), cell.center().y())));
+        EXPECT_EQ(pixel(image, cell.left() + 1, cell.center().y()), highlight);
+        EXPECT_EQ(pixel(image, cell.center().x(), cell.top() + 1), highlight);
+    }
+    // The current cell and the cells outside the range show the picture as painted.
+    for (const Cell& plain : { Cell { 3, 1 }, Cell { 0, 0 }, Cell { 4, 1 }, Cell { 1, 2 } })
+        EXPECT_EQ(
+            pixel(image, centreOf(plain.first, plain.second).x(), centreOf(plain.first, plain.second).y()),
+            picture)
+            << plain.first << "," << plain.second;
+}
+
 TEST_F(DrawGridTest, DragKeepsItsAnchorAndStopsAtTheLastCells)
 {
     show(752, 482);

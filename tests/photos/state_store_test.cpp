@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <filesystem>
 
 namespace pelamira {
 namespace {
@@ -97,6 +98,33 @@ TEST(StateStoreTest, PruningRemovesOnlyTheRecordsOfFoldersThatAreGone)
     // The recovery copy holds work, which outlives its folder's record.
     EXPECT_TRUE(store.recovery(gone.folder));
     EXPECT_TRUE(isFile(dir.file("state/pelamira/records/unreadable")));
+}
+
+TEST(StateStoreTest, RemembersThePhotoEachFolderWasLeftAt)
+{
+    TempDir dir;
+    const StateStore store(dir.file("state/pelamira"));
+    EXPECT_FALSE(store.lastPhoto("/photos/trip"));
+    store.writeLastPhoto("/photos/trip", "IMG 7=a.JPG");
+    store.writeLastPhoto("/photos/home", "b.jpg");
+    EXPECT_EQ(store.lastPhoto("/photos/trip"), "IMG 7=a.JPG");
+    EXPECT_EQ(store.lastPhoto("/photos/trip/"), "IMG 7=a.JPG");
+    EXPECT_EQ(store.lastPhoto("/photos/home"), "b.jpg");
+    store.writeLastPhoto("/photos/trip", "c.JPG");
+    EXPECT_EQ(store.lastPhoto("/photos/trip"), "c.JPG");
+
+    // A place file that names another folder (the same hash) or holds no name is no place.
+    const StateStore alone(dir.file("alone"));
+    alone.writeLastPhoto("/photos/home", "b.jpg");
+    const auto file = std::filesystem::directory_iterator(dir.file("alone/places"))->path().string();
+    const std::string nul(1, '\0');
+    for (const std::string& bytes :
+        { "/photos/elsewhere" + nul + "b.jpg", "/photos/home" + nul, std::string("/photos/home") }) {
+        writeBytes(file, bytes);
+        EXPECT_FALSE(alone.lastPhoto("/photos/home")) << bytes;
+    }
+    writeBytes(dir.file("state/file"), "");
+    EXPECT_THROW(StateStore(dir.file("state/file")).writeLastPhoto("/photos/trip", "c.JPG"), AppError);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "session/sorting_session.h"
 
+#include "platform/files.h"
+#include "support/environment_variable.h"
 #include "support/manual_timer.h"
 #include "support/temp_dir.h"
 
@@ -18,7 +20,8 @@ using test::writeBytes;
 // selection file holds the lines.
 class SortingSessionTest : public ::testing::Test {
 protected:
-    SortingSession& open(int count, const std::vector<std::string>& lines = {}, const std::string& name = "photos")
+    SortingSession& open(
+        int count, const std::vector<std::string>& lines = {}, const std::string& name = "photos")
     {
         const std::string folder = temp.file(name);
         test::makeDir(folder);
@@ -42,7 +45,10 @@ protected:
         session->opened();
         return *session;
     }
-    std::string flags(long long index) { return session->selectList().value(photoKey(static_cast<int>(index))); }
+    std::string flags(long long index)
+    {
+        return session->selectList().value(photoKey(static_cast<int>(index)));
+    }
     std::vector<int> counts()
     {
         std::vector<int> result;
@@ -71,12 +77,23 @@ TEST_F(SortingSessionTest, OperationsStoreWhatTheBoxesWouldAndUndoRedoThemStepBy
     const std::vector<Step> steps = {
         { "3 on photo 0", [&] { return s.setCategory(3, true, { 0 }); }, { 0 },
             { "0010000000", "0100000000", "1x0000000000ab", "" }, { 1, 1, 1, 0, 0, 0 } },
-        { "2 toggled on a range where photo 1 has it", [&] { return s.toggleCategory(2, { 0, 1, 2, 3 }); },
-            { 0, 2, 3 }, { "0110000000", "0100000000", "110000000000ab", "0100000000" }, { 1, 4, 1, 0, 0, 0 } },
-        { "2 toggled again: all have it, all lose it", [&] { return s.toggleCategory(2, { 0, 1, 2, 3 }); },
-            { 0, 1, 2, 3 }, { "0010000000", "0000000000", "100000000000ab", "0000000000" }, { 1, 0, 1, 0, 0, 0 } },
-        { "0 on photos 0 and 2", [&] { return s.clearPhotos({ 0, 2, 3 }); }, { 0, 2 },
-            { "0000000000", "0000000000", "000000000000ab", "0000000000" }, { 0, 0, 0, 0, 0, 0 } },
+        { "2 toggled on a range where photo 1 has it",
+            [&] {
+                return s.toggleCategory(2, { 0, 1, 2, 3 });
+            },
+            { 0, 2, 3 }, { "0110000000", "0100000000", "110000000000ab", "0100000000" },
+            { 1, 4, 1, 0, 0, 0 } },
+        { "2 toggled again: all have it, all lose it",
+            [&] {
+                return s.toggleCategory(2, { 0, 1, 2, 3 });
+            },
+            { 0, 1, 2, 3 }, { "0010000000", "0000000000", "100000000000ab", "0000000000" },
+            { 1, 0, 1, 0, 0, 0 } },
+        { "0 on photos 0 and 2",
+            [&] {
+                return s.clearPhotos({ 0, 2, 3 });
+            },
+            { 0, 2 }, { "0000000000", "0000000000", "000000000000ab", "0000000000" }, { 0, 0, 0, 0, 0, 0 } },
     };
     for (const auto& step : steps) {
         EXPECT_EQ(step.run(), step.changed) << step.what;
@@ -92,7 +109,8 @@ TEST_F(SortingSessionTest, OperationsStoreWhatTheBoxesWouldAndUndoRedoThemStepBy
         ASSERT_TRUE(replayed.done);
         EXPECT_EQ(replayed.photos, steps[k].changed) << "undo " << steps[k].what;
         for (long long i = 0; i < 4; ++i)
-            EXPECT_EQ(noEntryAsZeros(flags(i)), noEntryAsZeros(steps[k - 1].flags[static_cast<std::size_t>(i)]))
+            EXPECT_EQ(
+                noEntryAsZeros(flags(i)), noEntryAsZeros(steps[k - 1].flags[static_cast<std::size_t>(i)]))
                 << "undo " << steps[k].what;
         EXPECT_EQ(counts(), steps[k - 1].counts) << "undo " << steps[k].what;
     }
@@ -249,6 +267,99 @@ TEST_F(SortingSessionTest, APhotoThatStopsMatchingStaysShownUntilTheShownPhotosA
     s.setFilter(PhotoFilter {}.toggled(0));
     EXPECT_EQ(s.shownCount(), 3u); // photos 0, 2 and 3
     EXPECT_EQ(s.photoAt(2), 3);
+}
+
+TEST_F(SortingSessionTest, ASecondSessionOnAFolderOnlyLooksUntilTheFirstLeavesIt)
+{
+    test::EnvironmentVariable runtime { "XDG_RUNTIME_DIR", std::nullopt };
+    SortingSession& first = open(4, { "SELECT_01_NAME=a", "0001=1000000000" });
+    ASSERT_FALSE(first.readOnly());
+    const std::string folder = first.sourceDir();
+    const auto second = std::make_unique<SortingSession>(StateStore(temp.file("state")));
+    ManualTimer secondTimer;
+    int secondSaves = 0;
+    second->setSaveTimer(secondTimer, [&] { ++secondSaves; });
+    // The same folder, written another way, is the same folder.
+    second->setSourceDir(folder + "/");
+    second->listPhotos(folder + "/*.JPG");
+    const auto opened = second->openSelection([](const std::string&) { return true; });
+    second->namesShown(opened.names);
+    second->opened();
+    EXPECT_TRUE(second->readOnly());
+    EXPECT_EQ(second->flags(1).text(), "1000000000");
+
+    // Nothing it is asked to do changes its list or reaches the folder.
+    EXPECT_TRUE(second->setCategory(2, true, { 0, 1 }).empty());
+    EXPECT_TRUE(second->toggleCategory(3, { 2 }).empty());
+    EXPECT_TRUE(second->clearPhotos({ 1 }).empty());
+    second->renameCategory(1, "b");
+    EXPECT_EQ(second->categoryName(1), "a");
+    EXPECT_FALSE(second->undo().done);
+    EXPECT_FALSE(second->keepWork(true));
+    EXPECT_FALSE(second->saveIfWork());
+    EXPECT_EQ(second->counts().count(2), 0);
+    EXPECT_FALSE(second->takeLockIfFree());
+
+    // The first one sorts on and leaves: the folder is the second one's now.
+    first.setCategory(2, true, { 3 });
+    ASSERT_TRUE(first.keepWork(false));
+    session.reset();
+    EXPECT_TRUE(second->takeLockIfFree());
+    EXPECT_FALSE(second->readOnly());
+    second->openSelection({});
+    EXPECT_EQ(second->flags(3).text(), "0100000000");
+    EXPECT_EQ(second->setCategory(4, true, { 0 }), std::vector<long long> { 0 });
+
+    // A third session is refused again while the second one holds it.
+    SortingSession third(StateStore(temp.file("state")));
+    third.setSourceDir(folder);
+    third.listPhotos(folder + "/*.JPG");
+    third.openSelection({});
+    EXPECT_TRUE(third.readOnly());
+}
+
+TEST_F(SortingSessionTest, AFileChangedByAnotherProgramIsNeverOverwrittenSilently)
+{
+    // The photo line of each version, found in the file or the recovery copy afterwards.
+    const std::string theirs = "0002=0000010000";
+    const std::string ours = "0000=0100000000";
+    for (const bool takeFile : { true, false }) {
+        SCOPED_TRACE(takeFile ? "the file taken" : "this session's work kept");
+        SortingSession& s = open(4, { "SELECT_01_NAME=a" }, takeFile ? "taken" : "kept");
+        const std::string file = s.sourceDir() + "/SELECT.TXT";
+        std::vector<std::string> questions;
+        s.setAsk([&](const std::string& question) {
+            questions.push_back(question);
+            return takeFile;
+        });
+        s.setCategory(2, true, { 0 });
+        ASSERT_TRUE(s.saveIfWork()->written);
+        EXPECT_TRUE(questions.empty());
+
+        writeBytes(file, "SELECT_01_NAME=theirs\r\n" + theirs + "\r\n");
+        const auto saved = s.save();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_NE(questions[0].find(file), std::string::npos);
+        EXPECT_TRUE(saved.kept);
+        EXPECT_EQ(saved.reloaded, takeFile);
+        EXPECT_TRUE(saved.tell);
+        const std::string copy = s.store().recoveryPath(s.sourceDir());
+        EXPECT_NE(saved.message.find(copy), std::string::npos) << saved.message;
+        const std::string inFile = test::readBytes(file);
+        const std::string inCopy = test::readBytes(copy);
+        EXPECT_NE(inFile.find(takeFile ? theirs : ours), std::string::npos) << inFile;
+        EXPECT_EQ(inFile.find(takeFile ? ours : theirs), std::string::npos) << inFile;
+        EXPECT_NE(inCopy.find(takeFile ? ours : theirs), std::string::npos) << inCopy;
+        EXPECT_EQ(s.categoryName(1), takeFile ? "theirs" : "a");
+        EXPECT_EQ(s.flags(2).has(6), takeFile);
+        EXPECT_EQ(s.flags(0).has(2), !takeFile);
+
+        // Settled: the next save asks nothing and leaves the copy of the version not taken.
+        s.setCategory(6, true, { 1 });
+        ASSERT_TRUE(s.saveIfWork());
+        EXPECT_EQ(questions.size(), 1u);
+        EXPECT_EQ(test::readBytes(copy), inCopy);
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace pelamira::test {
 
 namespace {
@@ -29,11 +31,18 @@ void restore(const char* name, const std::optional<std::string>& value)
 WindowTest::WindowTest()
     : oldHome_(environment("HOME"))
     , oldStateHome_(environment("XDG_STATE_HOME"))
+    , oldConfigHome_(environment("XDG_CONFIG_HOME"))
+    , oldRuntimeDir_(environment("XDG_RUNTIME_DIR"))
 {
     makeDir(temp.file("bin"));
     makeDir(temp.file("home"));
     ::setenv("HOME", temp.file("home").c_str(), 1);
     ::setenv("XDG_STATE_HOME", temp.file("state").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", temp.file("config").c_str(), 1);
+    // The windows' folder locks stay with the test.
+    makeDir(temp.file("run"));
+    ::chmod(temp.file("run").c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", temp.file("run").c_str(), 1);
 }
 
 WindowTest::~WindowTest()
@@ -41,6 +50,8 @@ WindowTest::~WindowTest()
     form_.reset();
     restore("HOME", oldHome_);
     restore("XDG_STATE_HOME", oldStateHome_);
+    restore("XDG_CONFIG_HOME", oldConfigHome_);
+    restore("XDG_RUNTIME_DIR", oldRuntimeDir_);
 }
 
 void WindowTest::writeSettings(const std::vector<std::string>& lines)

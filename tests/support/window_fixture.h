@@ -18,7 +18,8 @@
 namespace pelamira::test {
 
 // A main window on the offscreen platform, with the program "installed" in a temporary folder
-// (its settings file beside it), HOME and XDG_STATE_HOME pointed into the same folder, the
+// (its settings file beside it), HOME, XDG_STATE_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR
+// pointed into the same folder (the preferences file is config/pelamira/preferences.ini), the
 // scripted dialogs and a manual clock for the saves that follow changes.
 class WindowTest : public ::testing::Test {
 protected:
@@ -29,6 +30,7 @@ protected:
     std::string settingsPath() const { return temp.file("bin/pelamira.ini"); }
     std::string appDir() const { return temp.file("bin/"); }
     std::string stateDir() const { return temp.file("state/pelamira"); }
+    std::string preferencesPath() const { return temp.file("config/pelamira/preferences.ini"); }
 
     // Writes the settings file (CR LF lines) before the window starts.
     void writeSettings(const std::vector<std::string>& lines);
@@ -80,6 +82,8 @@ private:
     ManualBackgroundWork* saveWriter_ = nullptr;
     std::optional<std::string> oldHome_;
     std::optional<std::string> oldStateHome_;
+    std::optional<std::string> oldConfigHome_;
+    std::optional<std::string> oldRuntimeDir_;
 };
 
 } // namespace pelamira::test

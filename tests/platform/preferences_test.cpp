@@ -1,0 +1,91 @@
+#include "platform/preferences.h"
+
+#include "platform/app_error.h"
+#include "support/environment_variable.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelamira {
+namespace {
+
+using test::readBytes;
+using test::TempDir;
+using test::writeBytes;
+
+TEST(PreferencesTest, LivesInTheUserConfigFolder)
+{
+    TempDir dir;
+    {
+        test::EnvironmentVariable config { "XDG_CONFIG_HOME", dir.file("config") };
+        EXPECT_EQ(Preferences::defaultPath(), dir.file("config/pelamira/preferences.ini"));
+    }
+    test::EnvironmentVariable home { "HOME", dir.file("home") };
+    test::EnvironmentVariable unset { "XDG_CONFIG_HOME", std::nullopt };
+    EXPECT_EQ(Preferences::defaultPath(), dir.file("home/.config/pelamira/preferences.ini"));
+}
+
+TEST(PreferencesTest, KeysAndValuesGoThroughTheFileAndOtherLinesStay)
+{
+    TempDir dir;
+    const std::string path = dir.file("config/pelamira/preferences.ini");
+    Preferences written(path);
+    written.load(); // no file yet: nothing, no error
+    EXPECT_FALSE(written.value("window.x"));
+    written.setInteger("window.x", -12);
+    written.set("grid.form", "upright = whole");
+    written.set("bad\nkey", "x");
+    written.set("bad=key", "x");
+    written.set("key", "bad\rvalue");
+    written.save();
+    EXPECT_EQ(readBytes(path), "window.x=-12\ngrid.form=upright = whole\n");
+
+    writeBytes(path, "# by hand\r\nwindow.x=5\r\nwindow.x=7\r\nnumber=12a\r\n=odd\r\nwindow.y=\r\n");
+    Preferences read(path);
+    read.load();
+    EXPECT_EQ(read.integer("window.x"), 7);
+    EXPECT_FALSE(read.integer("number"));
+    EXPECT_EQ(read.value("number"), "12a");
+    EXPECT_EQ(read.value("window.y"), "");
+    EXPECT_FALSE(read.integer("window.y"));
+    EXPECT_FALSE(read.value("missing"));
+    read.setInteger("window.x", 9);
+    read.remove("number");
+    read.save();
+    EXPECT_EQ(readBytes(path), "# by hand\nwindow.x=9\n=odd\nwindow.y=\n");
+}
+
+TEST(PreferencesTest, AnUnreadableFileMeansDefaultsAndAFailedWriteLeavesTheOldFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("preferences.ini");
+    writeBytes(path, "window.x=5\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    Preferences unreadable(path);
+    if (::geteuid() != 0) {
+        unreadable.load();
+        EXPECT_FALSE(unreadable.value("window.x"));
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+
+    writeBytes(dir.file("blocker"), "");
+    Preferences blocked(dir.file("blocker/pelamira/preferences.ini"));
+    blocked.set("a", "b");
+    EXPECT_THROW(blocked.save(), AppError);
+
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+    Preferences kept(path);
+    kept.load();
+    kept.set("window.x", "6");
+    if (::geteuid() != 0)
+        EXPECT_THROW(kept.save(), AppError);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+    if (::geteuid() != 0)
+        EXPECT_EQ(readBytes(path), "window.x=5\n");
+}
+
+} // namespace
+} // namespace pelamira
