@@ -16,6 +16,8 @@ namespace {
 // the band changes colour.
 const QColor kBurstColours[] = { QColor(255, 150, 0), QColor(0, 170, 230), QColor(220, 60, 200) };
 const QColor kStarColour(255, 210, 0);
+// The caption (12 points, from 5 pixels below the cell's top) ends above this.
+constexpr int kCaptionLine = 26;
 
 } // namespace
 
@@ -31,8 +33,9 @@ QRect TForm1::burstBandRect(const QRect& cell)
 
 QRect TForm1::sharpestStarRect(const QRect& cell)
 {
+    // Under the caption's line, which may run the cell's whole width.
     const int size = std::clamp(cell.height() / 6, 12, 22);
-    return QRect(cell.right() - size - 6, cell.top() + 6, size, size);
+    return QRect(cell.right() - size - 6, cell.top() + kCaptionLine, size, size);
 }
 
 void TForm1::buildBursts()

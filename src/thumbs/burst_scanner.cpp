@@ -30,7 +30,8 @@ constexpr long long kAround = 64;
 
 } // namespace
 
-BurstScanner::BurstScanner(ThumbLoader& loader, std::string stateRoot, BurstSettings settings, QObject* parent)
+BurstScanner::BurstScanner(
+    ThumbLoader& loader, std::string stateRoot, BurstSettings settings, QObject* parent)
     : QObject(parent)
     , loader_(loader)
     , stateRoot_(std::move(stateRoot))
@@ -70,11 +71,12 @@ void BurstScanner::addJob(int tier, int order, std::function<void(const std::ato
     job.tier = tier;
     job.order = order;
     const std::uint64_t generation = generation_;
-    job.task = [this, mailbox = mailbox_, generation, work = std::move(work)](const std::atomic<bool>& cancelled) {
-        // Only the mailbox is touched here: the scanner may be gone by the time the work ends.
-        work(cancelled);
-        post(mailbox, generation, [this] { --busy_; });
-    };
+    job.task
+        = [this, mailbox = mailbox_, generation, work = std::move(work)](const std::atomic<bool>& cancelled) {
+              // Only the mailbox is touched here: the scanner may be gone by the time the work ends.
+              work(cancelled);
+              post(mailbox, generation, [this] { --busy_; });
+          };
     ++busy_;
     loader_.addSideJob(std::move(job));
 }
@@ -98,10 +100,13 @@ void BurstScanner::open(std::uint64_t list, std::string folder, std::vector<std:
     saving_ = false;
     saveAgain_ = false;
     const std::uint64_t generation = generation_;
-    addJob(0, kAfterShown, [this, mailbox = mailbox_, generation, root = stateRoot_, folder = folder_](const std::atomic<bool>&) {
-        auto kept = std::make_shared<BurstFacts>(root.empty() ? BurstFacts(folder) : BurstStore(root).load(folder));
-        post(mailbox, generation, [this, kept] { factsLoaded(kept); });
-    });
+    addJob(0, kAfterShown,
+        [this, mailbox = mailbox_, generation, root = stateRoot_, folder = folder_](
+            const std::atomic<bool>&) {
+            auto kept = std::make_shared<BurstFacts>(
+                root.empty() ? BurstFacts(folder) : BurstStore(root).load(folder));
+            post(mailbox, generation, [this, kept] { factsLoaded(kept); });
+        });
 }
 
 void BurstScanner::show(std::vector<long long> photos)
@@ -148,7 +153,8 @@ void BurstScanner::planHeaders()
         for (long long photo = first; photo < end; ++photo)
             batch.emplace_back(static_cast<int>(photo), paths_[static_cast<std::size_t>(photo)]);
         addJob(nearShown ? 0 : kLaterTier, order++,
-            [this, mailbox = mailbox_, generation, batch = std::move(batch), kept = loaded_](const std::atomic<bool>& cancelled) {
+            [this, mailbox = mailbox_, generation, batch = std::move(batch), kept = loaded_](
+                const std::atomic<bool>& cancelled) {
                 thread_local CaptureTimeReader reader;
                 std::vector<Scanned> scanned;
                 for (const auto& [photo, path] : batch) {
@@ -196,8 +202,8 @@ void BurstScanner::headersRead(const std::vector<Scanned>& scanned)
 
 void BurstScanner::thumbnailDecoded(const std::string& path, long long photo, const QImage& picture)
 {
-    if (photo < 0 || photo >= static_cast<long long>(paths_.size()) || paths_[static_cast<std::size_t>(photo)] != path
-        || picture.isNull())
+    if (photo < 0 || photo >= static_cast<long long>(paths_.size())
+        || paths_[static_cast<std::size_t>(photo)] != path || picture.isNull())
         return;
     PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
     if (facts.hash)
@@ -307,18 +313,19 @@ void BurstScanner::saveSoon()
     auto copy = std::make_shared<BurstFacts>(kept_);
     kept_.markSaved();
     const std::uint64_t generation = generation_;
-    addJob(kLaterTier, kAfterShown + (1 << 29), [this, mailbox = mailbox_, generation, copy, root = stateRoot_](const std::atomic<bool>&) {
-        try {
-            BurstStore(root).save(*copy);
-        } catch (const AppError&) {
-            // Kept facts only spare work: a folder whose facts cannot be written is measured again.
-        }
-        post(mailbox, generation, [this] {
-            saving_ = false;
-            if (saveAgain_)
-                saveSoon();
+    addJob(kLaterTier, kAfterShown + (1 << 29),
+        [this, mailbox = mailbox_, generation, copy, root = stateRoot_](const std::atomic<bool>&) {
+            try {
+                BurstStore(root).save(*copy);
+            } catch (const AppError&) {
+                // Kept facts only spare work: a folder whose facts cannot be written is measured again.
+            }
+            post(mailbox, generation, [this] {
+                saving_ = false;
+                if (saveAgain_)
+                    saveSoon();
+            });
         });
-    });
 }
 
 std::optional<BurstGrouping::Place> BurstScanner::placeOf(long long photo) const

@@ -35,7 +35,8 @@ public:
     static constexpr int kBatch = 128;
 
     // stateRoot: the state folder (BurstStore's root); empty keeps nothing.
-    BurstScanner(ThumbLoader& loader, std::string stateRoot, BurstSettings settings = {}, QObject* parent = nullptr);
+    BurstScanner(
+        ThumbLoader& loader, std::string stateRoot, BurstSettings settings = {}, QObject* parent = nullptr);
     ~BurstScanner() override;
 
     // Starts on the folder's photos (full paths, in list order) of photo list `list`; what was

@@ -23,16 +23,9 @@
 namespace pelamira::test {
 namespace {
 
-// One frame of a series: fine squares (sharp) or a slow wave with no fine detail (soft).
 std::string frame(const std::string& dateTime, const std::string& subSeconds, bool sharp)
 {
-    const auto pixel = [sharp](int x, int y) -> Rgb {
-        const auto v = sharp ? static_cast<std::uint8_t>(((x / 3 + y / 3) % 2) ? 220 : 30)
-                             : static_cast<std::uint8_t>(125 + 60 * std::sin(x * 0.05) * std::sin(y * 0.05));
-        return { v, v, v };
-    };
-    const std::string jpeg = encodeJpeg(160, 120, JpegKind::Baseline, pixel);
-    return dateTime.empty() ? jpeg : withSegment(jpeg, exifCaptureSegment(dateTime, subSeconds));
+    return encodeSeriesFrame(160, 120, dateTime, subSeconds, sharp);
 }
 
 void writeFile(const std::string& path, const std::string& bytes)
@@ -51,9 +44,10 @@ protected:
             const char* sub;
             bool sharp;
         };
-        const Photo photos[] = { { "2026:05:01 10:00:00", "10", false }, { "2026:05:01 10:00:00", "40", true },
-            { "2026:05:01 10:00:00", "70", false }, { "2026:05:01 10:05:00", "", true },
-            { "2026:05:01 10:10:00", "", false }, { "2026:05:01 10:10:01", "", true }, { "", "", true } };
+        const Photo photos[] = { { "2026:05:01 10:00:00", "10", false },
+            { "2026:05:01 10:00:00", "40", true }, { "2026:05:01 10:00:00", "70", false },
+            { "2026:05:01 10:05:00", "", true }, { "2026:05:01 10:10:00", "", false },
+            { "2026:05:01 10:10:01", "", true }, { "", "", true } };
         for (std::size_t i = 0; i < std::size(photos); ++i) {
             paths.push_back(folder + "/IMG_" + std::to_string(i) + ".JPG");
             writeFile(paths.back(), frame(photos[i].time, photos[i].sub, photos[i].sharp));
