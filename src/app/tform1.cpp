@@ -64,6 +64,7 @@ void TForm1::FormCreate()
         [this](const std::string& path, long long position, const ThumbEntry& preview) {
             runHandler([&] { previewArrived(path, position, preview); });
         });
+    buildBursts();
     connect(thumbLoader_.get(), &ThumbLoader::shownDone, this, [this] {
         if (!pendingFailures_.empty())
             runHandler([this] { reportFailures(); });

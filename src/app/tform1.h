@@ -9,6 +9,7 @@
 #include "platform/qt/termination_watch.h"
 #include "platform/timer.h"
 #include "session/sorting_session.h"
+#include "thumbs/burst_scanner.h"
 #include "thumbs/thumb_loader.h"
 #include "view/compare_view.h"
 #include "view/photo_view.h"
@@ -155,6 +156,18 @@ public:
     static QString emptyGridHint();
     // The tip over cell (col, row): the photo's full file name, then the grid's keys.
     QString cellToolTip(int col, int row) const;
+
+    // Finds the folder's bursts and the sharpest frame of each (null before FormCreate).
+    BurstScanner& burstScanner() { return *burstScanner_; }
+    // B: the current photo's burst becomes the grid's range (its part on the page shown), so that
+    // a digit ticks the whole burst.
+    void sweepBurst();
+    // Where a cell's burst signs go: the band along its bottom edge, the sharpest frame's star in
+    // its top-right corner; and the band's colour for a burst.
+    static QRect burstBandRect(const QRect& cell);
+    static QRect sharpestStarRect(const QRect& cell);
+    static QColor burstColour(int burst);
+    static constexpr int kBurstBandHeight = 5;
 
     // The view of one photo seen large, over the grid and the top bar (null until first opened). It
     // shows the photo of the grid's current cell: stepping in the view moves the grid's current
@@ -314,6 +327,11 @@ private:
     void showViewCategories();
     void requestPreviews();
     void previewArrived(const std::string& path, long long position, const ThumbEntry& preview);
+    // Bursts: the scanner follows the folder and the page shown; the cells and the view show them.
+    void buildBursts();
+    void followBursts();
+    void drawBurstSigns(long long photo, const QRect& cell, QPainter& canvas);
+    void showViewBurst();
 
     // The compare view.
     std::vector<long long> photosToCompare() const;
@@ -343,6 +361,8 @@ private:
 
     std::unique_ptr<DecodeExecutor> executor_;
     std::unique_ptr<ThumbLoader> thumbLoader_;
+    // Gone before the loader, whose threads run its work.
+    std::unique_ptr<BurstScanner> burstScanner_;
     // The saves' clock outlives the session, whose schedule runs on it.
     std::unique_ptr<Timer> saveTimer_;
     std::unique_ptr<SortingSession> session_;

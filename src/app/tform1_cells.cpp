@@ -102,8 +102,10 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
         canvas.setPen(textPen);
     }
 
-    if (session_->isPhoto(photoIndex))
+    if (session_->isPhoto(photoIndex)) {
+        drawBurstSigns(photoIndex, aRect, canvas);
         CategoryMarks::paint(canvas, aRect, session_->ticks(photoIndex));
+    }
 
     QFont font = canvas.font();
     font.setPointSize(12);
@@ -222,6 +224,7 @@ void TForm1::requestThumbnails()
             add(page.moved(-1), 2);
     }
     thumbLoader_->want(session_->photoListId(), std::move(wanted));
+    followBursts();
 }
 
 void TForm1::scheduleThumbnailRequest()
@@ -253,8 +256,11 @@ bool TForm1::cellOfPhoto(long long photo, const std::string& path, int& col, int
     return position >= 0 && gridPage().cellOf(position, col, row);
 }
 
-void TForm1::pictureArrived(const std::string& path, long long position, const QImage&, const QImage&)
+void TForm1::pictureArrived(const std::string& path, long long position, const QImage& picture, const QImage&)
 {
+    // A camera's stand-in is another picture than the photo's own: its hash would not compare.
+    if (const ThumbEntry* entry = thumbLoader_->find(path); entry && !entry->provisional())
+        burstScanner_->thumbnailDecoded(path, position, picture);
     int col = 0;
     int row = 0;
     if (cellOfPhoto(position, path, col, row))

@@ -30,7 +30,11 @@ const char* const kGridKeys = "鍵盤（先在照片格上點一下）：\n"
                               "拖曳：一起移動；Shift+拖曳：只移動一張；Enter：放大看這一張（Esc 回到比較）\n"
                               "Ctrl+O：開啟來源目錄\n"
                               "滑鼠滾輪：上頁 / 下頁\n"
-                              "照片右下角的色塊：它所屬的分類編號";
+                              "B：選取目前照片所屬的整組連拍（只到這一頁的邊緣），再按數字就一起勾選\n"
+                              "照片右下角的色塊：它所屬的分類編號\n"
+                              "照片底邊的色帶與「2/5」：同一組連拍（相隔不到 2 秒、畫面相近的照片）與它在組裡的位置；"
+                              "相鄰兩組顏色不同\n"
+                              "右上角的星號：這組連拍裡最清晰的一張";
 
 } // namespace
 
@@ -93,6 +97,10 @@ bool TForm1::gridKeyDown(QKeyEvent& event)
             openCompareView();
         return true;
     }
+    if (modifiers == Qt::NoModifier && key == Qt::Key_B) {
+        sweepBurst();
+        return true;
+    }
     if (modifiers != Qt::NoModifier || key < Qt::Key_0 || key > Qt::Key_6)
         return false;
     // A held digit would flip its category on and off with the key's repeat.
@@ -143,14 +151,13 @@ void TForm1::walk(PageWalk::Key key)
 
 std::vector<long long> TForm1::selectedPhotos() const
 {
-    const Page page = gridPage();
     const QRect cells = DrawGrid1->selection();
     const long long current = cellPhoto(DrawGrid1->col(), DrawGrid1->row());
     std::vector<long long> photos;
     for (int row = cells.top(); row <= cells.bottom(); ++row)
         for (int col = cells.left(); col <= cells.right(); ++col) {
             const long long index = cellPhoto(col, row);
-            if (index != current && session_->isPhoto(index))
+            if (DrawGrid1->isSelected(col, row) && index != current && session_->isPhoto(index))
                 photos.push_back(index);
         }
     if (session_->isPhoto(current))

@@ -185,6 +185,7 @@ void TForm1::refreshPhotoView()
             previewArrived(path, index, *entry);
     }
     showViewCategories();
+    showViewBurst();
     requestPreviews();
     // Without a picture for the view yet, the grid's thumbnail stands in for it, turned upright
     // (after the picture was asked for: turning it takes a while).

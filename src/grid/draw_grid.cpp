@@ -51,6 +51,7 @@ void DrawGrid::setColCount(int count)
     colCount_ = count;
     col_ = clampIndex(col_, colCount_);
     anchorCol_ = clampIndex(anchorCol_, colCount_);
+    runFirst_ = runLast_ = -1;
     update();
 }
 
@@ -67,6 +68,7 @@ void DrawGrid::setRowCount(int count)
     rowCount_ = count;
     row_ = clampIndex(row_, rowCount_);
     anchorRow_ = clampIndex(anchorRow_, rowCount_);
+    runFirst_ = runLast_ = -1;
     update();
 }
 
@@ -123,6 +125,14 @@ void DrawGrid::setRange(int anchorCol, int anchorRow, int col, int row)
 
 QRect DrawGrid::selection() const
 {
+    if (runFirst_ >= 0) {
+        const int cols = std::max(1, colCount_);
+        const int top = runFirst_ / cols;
+        const int bottom = runLast_ / cols;
+        if (top == bottom)
+            return QRect(QPoint(runFirst_ % cols, top), QPoint(runLast_ % cols, bottom));
+        return QRect(QPoint(0, top), QPoint(cols - 1, bottom));
+    }
     return QRect(QPoint(std::min(anchorCol_, col_), std::min(anchorRow_, row_)),
         QPoint(std::max(anchorCol_, col_), std::max(anchorRow_, row_)));
 }
@@ -187,8 +197,37 @@ QRect DrawGrid::cellsPixelRect(const QRect& cells) const
     return QRect(first.topLeft(), last.bottomRight()) & clientRect();
 }
 
+void DrawGrid::selectRun(int first, int last)
+{
+    const int cells = colCount_ * rowCount_;
+    first = std::clamp(first, 0, std::max(0, cells - 1));
+    last = std::clamp(last, first, std::max(0, cells - 1));
+    const int current = row_ * colCount_ + col_;
+    if (current < first || current > last)
+        return;
+    update(cellsPixelRect(selection()));
+    anchorCol_ = col_;
+    anchorRow_ = row_;
+    runFirst_ = first;
+    runLast_ = last;
+    update(cellsPixelRect(selection()));
+}
+
+bool DrawGrid::isSelected(int col, int row) const
+{
+    if (runFirst_ >= 0) {
+        const int slot = row * colCount_ + col;
+        return col >= 0 && col < colCount_ && slot >= runFirst_ && slot <= runLast_;
+    }
+    return selection().contains(col, row);
+}
+
 void DrawGrid::moveTo(int col, int row, int anchorCol, int anchorRow)
 {
+    if (runFirst_ >= 0) {
+        update(cellsPixelRect(selection()));
+        runFirst_ = runLast_ = -1;
+    }
     if (col == col_ && row == row_ && anchorCol == anchorCol_ && anchorRow == anchorRow_)
         return;
     // The old range holds the old current cell and the new range the new one, so repainting both
@@ -283,7 +322,7 @@ std::exception_ptr DrawGrid::paintCell(QPainter& painter, int col, int row, cons
     const QRect cell = cellRect(col, row);
     const QPalette& colours = palette();
     const bool current = col == col_ && row == row_;
-    const bool swept = !current && selection().contains(col, row);
+    const bool swept = !current && isSelected(col, row);
 
     std::exception_ptr error;
     painter.save();

@@ -54,8 +54,15 @@ public:
     void setCurrentCell(int col, int row);
     // Makes (col, row) current with the range swept from (anchorCol, anchorRow) to it.
     void setRange(int anchorCol, int anchorRow, int col, int row);
-    // The swept range (contains the current cell; one cell when nothing was swept).
+    // The swept range (contains the current cell; one cell when nothing was swept); for a run
+    // (selectRun) the rows it spans.
     QRect selection() const;
+    // Selects the cells from slot `first` to slot `last` in reading order (slot = row * colCount
+    // + col), which hold the current cell, as a range that may wrap from row to row; any move of
+    // the current cell ends it.
+    void selectRun(int first, int last);
+    // Whether the cell lies in the range.
+    bool isSelected(int col, int row) const;
 
     // The rectangle of cell (col, row) in widget coordinates: right and bottom are exclusive
     // (QRect::right() is rect.left() + width - 1 as usual in Qt).
@@ -107,6 +114,8 @@ private:
     int anchorCol_ = 0;
     int anchorRow_ = 0;
     bool dragging_ = false;
+    int runFirst_ = -1; // a run's slots while there is one
+    int runLast_ = -1;
     DrawCellHandler onDrawCell_;
     NotifyHandler onClick_;
     SelectCellHandler onSelectCell_;

@@ -157,6 +157,10 @@ std::function<void()> runDecodeJob(
     const DecodeJob& job, JobReaders& readers, const std::function<void(DecodeOutcome)>& deliver)
 {
     DecodeOutcome outcome = runDecodeJob(job, readers);
+    if (job.task) {
+        deliver(std::move(outcome));
+        return {};
+    }
     const DecodeOutcome kept = outcome; // pictures are shared, not copied
     deliver(std::move(outcome));
     return storeInSharedCache(job, kept);
@@ -170,6 +174,10 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
     outcome.kind = job.kind;
     if (job.cancelled->load()) {
         outcome.cancelled = true;
+        return outcome;
+    }
+    if (job.task) {
+        job.task(*job.cancelled);
         return outcome;
     }
     if (job.source.isNull() && job.kind == PictureKind::Thumbnail && job.lookFirst

@@ -39,6 +39,9 @@ struct DecodeJob {
     int tier = 0; // ... then lower tiers, looking first before decoding ...
     int order = 0; // ... and within those, lower orders
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    // Work of another kind (ThumbLoader::addSideJob): run instead of any decode, unless cancelled
+    // first; it hands its results on by itself, and its outcome carries only the id.
+    std::function<void(const std::atomic<bool>& cancelled)> task;
 };
 
 struct DecodeOutcome {

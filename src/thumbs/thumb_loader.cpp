@@ -33,6 +33,7 @@ ThumbLoader::~ThumbLoader()
 {
     for (auto& [id, job] : jobs_)
         job.cancelled->store(true);
+    cancelSideJobs();
     queue_.close();
     executor_->stop();
 }
@@ -138,11 +139,15 @@ void ThumbLoader::rebuild()
     setFocus(items);
 
     std::unordered_map<std::uint64_t, DecodeJob> waiting;
-    for (auto& job : queue_.drain())
-        waiting.emplace(job.id, std::move(job));
+    std::vector<DecodeJob> queued;
+    for (auto& job : queue_.drain()) {
+        if (job.task)
+            queued.push_back(std::move(job)); // side work waits on at its own place
+        else
+            waiting.emplace(job.id, std::move(job));
+    }
 
     std::unordered_map<PictureKey, Wanted, PictureKeyHash> next;
-    std::vector<DecodeJob> queued;
     int order = 0;
     for (const auto& [client, item] : items) {
         PictureKey key { item->path, item->kind };
@@ -230,8 +235,25 @@ bool ThumbLoader::pending(const std::string& path, PictureKind kind) const
     return it != wanted_.end() && it->second.job != 0;
 }
 
+std::uint64_t ThumbLoader::addSideJob(DecodeJob job)
+{
+    job.id = nextJob_++;
+    side_.emplace(job.id, job.cancelled);
+    const std::uint64_t id = job.id;
+    queue_.push(std::move(job));
+    return id;
+}
+
+void ThumbLoader::cancelSideJobs()
+{
+    for (auto& [id, cancelled] : side_)
+        cancelled->store(true);
+}
+
 void ThumbLoader::receive(DecodeOutcome outcome)
 {
+    if (side_.erase(outcome.id) > 0)
+        return;
     const auto running = jobs_.find(outcome.id);
     if (running == jobs_.end())
         return;

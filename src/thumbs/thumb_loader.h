@@ -82,8 +82,17 @@ public:
     bool pending(const std::string& path, PictureKind kind = PictureKind::Thumbnail) const;
     // Wanted thumbnails of the grid's tier 0 still being worked on.
     int shownPending() const { return shownPending_; }
-    // No job waits or runs.
-    bool idle() const { return jobs_.empty(); }
+    // No job waits or runs (side jobs included).
+    bool idle() const { return jobs_.empty() && side_.empty(); }
+
+    // Queues work of another kind (DecodeJob::task) for the decoding threads, placed among the
+    // pictures by its rank, tier and order; it stays queued whatever is wanted later, until it has
+    // run or is cancelled. Returns the job's id.
+    std::uint64_t addSideJob(DecodeJob job);
+    // Cancels every side job: those waiting end without running, a running one where it looks.
+    void cancelSideJobs();
+    // Side jobs waiting or running.
+    std::size_t sideJobCount() const { return side_.size(); }
 
     // Files decoded so far (stretches of cached pictures, stored and camera thumbnails not counted).
     long decodeCount() const { return decodeCount_; }
@@ -151,6 +160,8 @@ private:
     std::unordered_map<PictureKey, Wanted, PictureKeyHash> wanted_;
     // Every job handed to the queue and not yet received back, queued or running.
     std::unordered_map<std::uint64_t, Running> jobs_;
+    // Side jobs queued or running, by id.
+    std::unordered_map<std::uint64_t, std::shared_ptr<std::atomic<bool>>> side_;
     std::uint64_t nextJob_ = 1;
     int nextOrder_ = 0;
     int shownPending_ = 0;

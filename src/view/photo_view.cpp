@@ -67,6 +67,14 @@ void PhotoView::setCategories(const std::array<QString, 6>& names, const std::ar
     update(0, height() - kCategoryHeight, width(), kCategoryHeight);
 }
 
+void PhotoView::setBurst(const QString& text)
+{
+    if (text == burst_)
+        return;
+    burst_ = text;
+    update(0, 0, width(), kCaptionHeight);
+}
+
 void PhotoView::setPicture(const QImage& picture, const QImage& fitted, QSize photoSize)
 {
     const bool firstPicture = photoSize_.isEmpty();
@@ -256,7 +264,12 @@ void PhotoView::paintStrips(QPainter& painter)
     const QRect text = caption.adjusted(kMargin, 0, -kMargin, 0);
     painter.setPen(kDimText);
     painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, place_);
-    const int placeWidth = painter.fontMetrics().horizontalAdvance(place_) + 2 * kMargin;
+    int placeWidth = painter.fontMetrics().horizontalAdvance(place_) + 2 * kMargin;
+    if (!burst_.isEmpty()) {
+        painter.setPen(kTicked);
+        painter.drawText(text.adjusted(0, 0, -placeWidth, 0), Qt::AlignRight | Qt::AlignVCenter, burst_);
+        placeWidth += painter.fontMetrics().horizontalAdvance(burst_) + 2 * kMargin;
+    }
     painter.setPen(kText);
     const QString name
         = painter.fontMetrics().elidedText(fileName_, Qt::ElideMiddle, text.width() - placeWidth);

@@ -24,6 +24,10 @@ public:
     // Another photo: its name and place ("12 / 348"); fitted, without a picture until one is set.
     void showPhoto(const QString& fileName, const QString& place);
     void setCategories(const std::array<QString, 6>& names, const std::array<bool, 6>& ticks);
+    // The photo's burst, told in the caption strip ("連拍 2/5", and "最清晰" for the sharpest
+    // frame); empty for a photo in none.
+    void setBurst(const QString& text);
+    const QString& burst() const { return burst_; }
     // The shown photo's picture, upright (of any scale), with the same picture fitted into the view
     // (device pixels; drawn as it is when it has the fitted size) and the photo's own size.
     void setPicture(const QImage& picture, const QImage& fitted, QSize photoSize);
@@ -80,6 +84,7 @@ private:
 
     QString fileName_;
     QString place_;
+    QString burst_;
     QString failure_;
     std::array<QString, 6> names_;
     std::array<bool, 6> ticks_ {};

@@ -604,3 +604,38 @@ TEST_F(DrawGridTest, HandlerFailureEndsOnlyItsCellAndIsRaisedAfterThePaint)
 
 } // namespace
 } // namespace pelamira
+
+namespace pelamira {
+namespace {
+
+TEST_F(DrawGridTest, ARunWrapsFromRowToRowUntilTheCurrentCellMoves)
+{
+    show(752, 482);
+    const QPalette colours = grid.palette();
+    grid.setCurrentCell(0, 1);
+    grid.selectRun(3, 6); // (3,0) (4,0) (0,1) (1,1) in a grid of 5 columns
+    EXPECT_EQ(grid.selection(), QRect(QPoint(0, 0), QPoint(4, 1)));
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 5; ++col) {
+            const int slot = row * 5 + col;
+            EXPECT_EQ(grid.isSelected(col, row), slot >= 3 && slot <= 6) << col << "," << row;
+        }
+    const QImage image = grid.grab().toImage();
+    auto shade
+        = [&](int col, int row) { return pixel(image, centreOf(col, row).x(), centreOf(col, row).y()); };
+    EXPECT_EQ(shade(4, 0), colours.highlight().color());
+    EXPECT_EQ(shade(1, 1), colours.highlight().color());
+    EXPECT_EQ(shade(2, 0), colours.base().color());
+    EXPECT_EQ(shade(2, 1), colours.base().color());
+
+    // A run that leaves out the current cell is refused.
+    grid.selectRun(7, 9);
+    EXPECT_TRUE(grid.isSelected(4, 0));
+
+    QTest::keyClick(&grid, Qt::Key_Right);
+    EXPECT_EQ(grid.selection(), QRect(1, 1, 1, 1));
+    EXPECT_FALSE(grid.isSelected(4, 0));
+}
+
+} // namespace
+} // namespace pelamira

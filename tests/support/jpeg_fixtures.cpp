@@ -2,6 +2,7 @@
 
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -180,6 +181,21 @@ std::string withSegment(const std::string& jpeg, const std::string& segment)
 void writeSolidJpeg(const std::string& path, int width, int height, Rgb colour, JpegKind kind)
 {
     writeBytes(path, encodeSolidJpeg(width, height, colour, kind));
+}
+
+std::string encodeSeriesFrame(
+    int width, int height, const std::string& dateTime, const std::string& subSeconds, bool sharp)
+{
+    // One scene either way (a ramp, so that the frames' picture hashes agree); the sharp frame
+    // adds fine squares that average out over any larger area.
+    const auto pixel = [sharp, width](int x, int y) -> Rgb {
+        const int ramp = 50 + 150 * x / std::max(1, width - 1);
+        const int fine = sharp ? (((x / 3 + y / 3) % 2) ? 35 : -35) : 0;
+        const auto v = static_cast<std::uint8_t>(std::clamp(ramp + fine, 0, 255));
+        return { v, v, v };
+    };
+    const std::string jpeg = encodeJpeg(width, height, JpegKind::Baseline, pixel);
+    return dateTime.empty() ? jpeg : withSegment(jpeg, exifCaptureSegment(dateTime, subSeconds));
 }
 
 } // namespace pelamira::test

@@ -34,4 +34,9 @@ std::string withSegment(const std::string& jpeg, const std::string& segment);
 void writeSolidJpeg(
     const std::string& path, int width, int height, Rgb colour, JpegKind kind = JpegKind::Baseline);
 
+// A frame of a series taken at `dateTime` (Exif text, sub-seconds when not empty; no Exif segment
+// when empty): a ramp from dark to light, with fine squares over it when sharp.
+std::string encodeSeriesFrame(
+    int width, int height, const std::string& dateTime, const std::string& subSeconds, bool sharp);
+
 } // namespace pelamira::test

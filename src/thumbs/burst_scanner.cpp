@@ -1,0 +1,362 @@
+#include "thumbs/burst_scanner.h"
+
+#include "bursts/burst_store.h"
+#include "bursts/capture_time_reader.h"
+#include "bursts/difference_hash.h"
+#include "bursts/sharpness_meter.h"
+#include "platform/app_error.h"
+#include "platform/paths.h"
+#include "thumbs/thumb_loader.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <mutex>
+
+namespace pelamira {
+
+// What the decoding threads post their results through: it outlives the scanner for jobs still
+// running when the scanner goes, and tells them it is gone.
+struct BurstScanner::Mailbox {
+    std::mutex mutex;
+    BurstScanner* scanner = nullptr;
+};
+
+namespace {
+
+// Photos this far around the shown ones have their capture times read with the page: a burst
+// that runs over the page's edge is then seen whole.
+constexpr long long kAround = 64;
+
+} // namespace
+
+BurstScanner::BurstScanner(
+    ThumbLoader& loader, std::string stateRoot, BurstSettings settings, QObject* parent)
+    : QObject(parent)
+    , loader_(loader)
+    , stateRoot_(std::move(stateRoot))
+    , settings_(settings)
+    , mailbox_(std::make_shared<Mailbox>())
+{
+    mailbox_->scanner = this;
+}
+
+BurstScanner::~BurstScanner()
+{
+    {
+        std::lock_guard lock(mailbox_->mutex);
+        mailbox_->scanner = nullptr;
+    }
+    loader_.cancelSideJobs();
+}
+
+void BurstScanner::post(
+    const std::shared_ptr<Mailbox>& mailbox, std::uint64_t generation, std::function<void()> deliver)
+{
+    std::lock_guard lock(mailbox->mutex);
+    if (BurstScanner* scanner = mailbox->scanner)
+        QMetaObject::invokeMethod(
+            scanner,
+            [scanner, generation, deliver = std::move(deliver)] {
+                if (scanner->generation_ == generation)
+                    deliver();
+            },
+            Qt::QueuedConnection);
+}
+
+void BurstScanner::addJob(int tier, int order, std::function<void(const std::atomic<bool>&)> work)
+{
+    DecodeJob job;
+    job.rank = 1; // with the grid's pictures
+    job.tier = tier;
+    job.order = order;
+    const std::uint64_t generation = generation_;
+    job.task
+        = [this, mailbox = mailbox_, generation, work = std::move(work)](const std::atomic<bool>& cancelled) {
+              // Only the mailbox is touched here: the scanner may be gone by the time the work ends.
+              work(cancelled);
+              post(mailbox, generation, [this] { --busy_; });
+          };
+    ++busy_;
+    loader_.addSideJob(std::move(job));
+}
+
+void BurstScanner::open(std::uint64_t list, std::string folder, std::vector<std::string> paths)
+{
+    loader_.cancelSideJobs();
+    ++generation_;
+    busy_ = 0;
+    list_ = list;
+    folder_ = std::move(folder);
+    paths_ = std::move(paths);
+    facts_.assign(paths_.size(), PhotoFacts {});
+    headerKnown_.assign(paths_.size(), false);
+    kept_ = BurstFacts(folder_);
+    loaded_.reset();
+    factsLoaded_ = false;
+    scoring_.clear();
+    grouping_ = BurstGrouping();
+    sharpest_.clear();
+    saving_ = false;
+    saveAgain_ = false;
+    const std::uint64_t generation = generation_;
+    addJob(0, kAfterShown,
+        [this, mailbox = mailbox_, generation, root = stateRoot_, folder = folder_](
+            const std::atomic<bool>&) {
+            auto kept = std::make_shared<BurstFacts>(
+                root.empty() ? BurstFacts(folder) : BurstStore(root).load(folder));
+            post(mailbox, generation, [this, kept] { factsLoaded(kept); });
+        });
+}
+
+void BurstScanner::show(std::vector<long long> photos)
+{
+    shown_ = std::move(photos);
+    if (factsLoaded_)
+        planScores();
+}
+
+void BurstScanner::setSettings(const BurstSettings& settings)
+{
+    settings_ = settings;
+    regroupSoon();
+}
+
+std::string BurstScanner::nameOf(int photo) const
+{
+    return afterLastSeparator(paths_[static_cast<std::size_t>(photo)]);
+}
+
+void BurstScanner::factsLoaded(std::shared_ptr<const BurstFacts> kept)
+{
+    kept_ = *kept;
+    loaded_ = std::move(kept);
+    factsLoaded_ = true;
+    planHeaders();
+}
+
+void BurstScanner::planHeaders()
+{
+    const long long count = static_cast<long long>(paths_.size());
+    long long low = count;
+    long long high = -1;
+    for (long long photo : shown_) {
+        low = std::min(low, photo - kAround);
+        high = std::max(high, photo + kAround);
+    }
+    const std::uint64_t generation = generation_;
+    int order = kAfterShown + 1;
+    for (long long first = 0; first < count; first += kBatch) {
+        const long long end = std::min(count, first + kBatch);
+        const bool nearShown = end > low && first <= high;
+        std::vector<std::pair<int, std::string>> batch;
+        for (long long photo = first; photo < end; ++photo)
+            batch.emplace_back(static_cast<int>(photo), paths_[static_cast<std::size_t>(photo)]);
+        addJob(nearShown ? 0 : kLaterTier, order++,
+            [this, mailbox = mailbox_, generation, batch = std::move(batch), kept = loaded_](
+                const std::atomic<bool>& cancelled) {
+                thread_local CaptureTimeReader reader;
+                std::vector<Scanned> scanned;
+                for (const auto& [photo, path] : batch) {
+                    if (cancelled.load())
+                        return;
+                    const std::optional<FileStamp> stamp = fileStamp(path);
+                    if (!stamp)
+                        continue;
+                    const std::string name = afterLastSeparator(path);
+                    const PhotoFacts* known = kept->find(name, *stamp);
+                    if (known && known->headerRead) {
+                        scanned.push_back({ photo, *known });
+                        continue;
+                    }
+                    PhotoFacts facts;
+                    facts.stamp = *stamp;
+                    facts.headerRead = true;
+                    facts.captureTime = reader.read(path);
+                    scanned.push_back({ photo, facts });
+                }
+                post(mailbox, generation, [this, scanned = std::move(scanned)] { headersRead(scanned); });
+            });
+    }
+}
+
+void BurstScanner::headersRead(const std::vector<Scanned>& scanned)
+{
+    for (const auto& [photo, found] : scanned) {
+        PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
+        // A hash taken from the thumbnail meanwhile is the file's as it is now (the thumbnail was
+        // stamped alike) unless an earlier header told another stamp.
+        const bool sameFile = !headerKnown_[static_cast<std::size_t>(photo)] || facts.stamp == found.stamp;
+        const std::optional<std::uint64_t> hash = sameFile ? facts.hash : std::nullopt;
+        facts = found;
+        if (!facts.hash)
+            facts.hash = hash;
+        headerKnown_[static_cast<std::size_t>(photo)] = true;
+        const std::string name = nameOf(photo);
+        if (kept_.find(name, found.stamp) == nullptr || !(*kept_.find(name, found.stamp) == facts))
+            kept_.forFile(name, found.stamp) = facts;
+    }
+    regroupSoon();
+    saveSoon();
+}
+
+void BurstScanner::thumbnailDecoded(const std::string& path, long long photo, const QImage& picture)
+{
+    if (photo < 0 || photo >= static_cast<long long>(paths_.size())
+        || paths_[static_cast<std::size_t>(photo)] != path || picture.isNull())
+        return;
+    PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
+    if (facts.hash)
+        return;
+    const QImage rgb = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+        ? picture
+        : picture.convertToFormat(QImage::Format_RGB32);
+    facts.hash = differenceHashRgb32(reinterpret_cast<const std::uint32_t*>(rgb.constBits()), rgb.width(),
+        rgb.height(), rgb.bytesPerLine());
+    if (headerKnown_[static_cast<std::size_t>(photo)]) {
+        PhotoFacts& kept = kept_.forFile(nameOf(static_cast<int>(photo)), facts.stamp);
+        kept = facts;
+        saveSoon();
+    }
+    regroupSoon();
+}
+
+void BurstScanner::scored(int photo, std::optional<FileStamp> stamp, std::optional<double> score)
+{
+    PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
+    // A file changed since its header was read is scored again after its header is read anew.
+    if (!stamp || !(*stamp == facts.stamp)) {
+        scoring_.erase(photo);
+        return;
+    }
+    if (!score)
+        return; // a photo that cannot be read stays unscored (and is not tried again)
+    facts.sharpness = score;
+    kept_.forFile(nameOf(photo), facts.stamp) = facts;
+    scoring_.erase(photo);
+    regroupSoon();
+    saveSoon();
+}
+
+void BurstScanner::regroupSoon()
+{
+    if (regroupScheduled_)
+        return;
+    regroupScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        regroupScheduled_ = false;
+        regroup();
+    });
+}
+
+void BurstScanner::regroup()
+{
+    std::vector<BurstPhoto> photos(facts_.size());
+    std::vector<std::optional<double>> scores(facts_.size());
+    for (std::size_t i = 0; i < facts_.size(); ++i) {
+        if (headerKnown_[i])
+            photos[i].captureTime = facts_[i].captureTime;
+        photos[i].hash = facts_[i].hash;
+        scores[i] = facts_[i].sharpness;
+    }
+    grouping_ = BurstGrouping(photos, settings_);
+    sharpest_.assign(grouping_.bursts().size(), -1);
+    for (std::size_t burst = 0; burst < sharpest_.size(); ++burst)
+        sharpest_[burst] = grouping_.sharpest(static_cast<int>(burst), scores).value_or(-1);
+    planScores();
+    emit changed();
+}
+
+void BurstScanner::planScores()
+{
+    const std::uint64_t generation = generation_;
+    std::set<int> bursts;
+    for (long long photo : shown_)
+        if (const int burst = grouping_.burstOf(static_cast<int>(photo)); burst >= 0)
+            bursts.insert(burst);
+    int order = kAfterShown + (1 << 20);
+    for (int burst : bursts) {
+        const auto& run = grouping_.bursts()[static_cast<std::size_t>(burst)];
+        for (int photo = run.first; photo < run.first + run.count; ++photo) {
+            const PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
+            if (facts.sharpness || !scoring_.insert(photo).second)
+                continue;
+            addJob(0, order++,
+                [this, mailbox = mailbox_, generation, photo, path = paths_[static_cast<std::size_t>(photo)]](
+                    const std::atomic<bool>& cancelled) {
+                    thread_local SharpnessMeter meter;
+                    const std::optional<FileStamp> stamp = fileStamp(path);
+                    std::optional<double> score;
+                    try {
+                        score = meter.measure(path, &cancelled);
+                    } catch (const AppError&) {
+                        // Unreadable: the burst's other frames are compared without it.
+                    }
+                    if (cancelled.load())
+                        return;
+                    post(mailbox, generation, [this, photo, stamp, score] { scored(photo, stamp, score); });
+                });
+        }
+    }
+}
+
+void BurstScanner::saveSoon()
+{
+    if (stateRoot_.empty() || !kept_.modified())
+        return;
+    if (saving_) {
+        saveAgain_ = true;
+        return;
+    }
+    saving_ = true;
+    saveAgain_ = false;
+    auto copy = std::make_shared<BurstFacts>(kept_);
+    kept_.markSaved();
+    const std::uint64_t generation = generation_;
+    addJob(kLaterTier, kAfterShown + (1 << 29),
+        [this, mailbox = mailbox_, generation, copy, root = stateRoot_](const std::atomic<bool>&) {
+            try {
+                BurstStore(root).save(*copy);
+            } catch (const AppError&) {
+                // Kept facts only spare work: a folder whose facts cannot be written is measured again.
+            }
+            post(mailbox, generation, [this] {
+                saving_ = false;
+                if (saveAgain_)
+                    saveSoon();
+            });
+        });
+}
+
+std::optional<BurstGrouping::Place> BurstScanner::placeOf(long long photo) const
+{
+    if (photo < 0 || photo >= grouping_.photoCount())
+        return std::nullopt;
+    return grouping_.placeOf(static_cast<int>(photo));
+}
+
+bool BurstScanner::isSharpest(long long photo) const
+{
+    const auto place = placeOf(photo);
+    return place && sharpest_[static_cast<std::size_t>(place->burst)] == photo;
+}
+
+std::vector<long long> BurstScanner::burstPhotos(long long photo) const
+{
+    std::vector<long long> photos;
+    if (const auto place = placeOf(photo)) {
+        const auto& run = grouping_.bursts()[static_cast<std::size_t>(place->burst)];
+        for (int i = run.first; i < run.first + run.count; ++i)
+            photos.push_back(i);
+    }
+    return photos;
+}
+
+const PhotoFacts* BurstScanner::facts(long long photo) const
+{
+    if (photo < 0 || photo >= static_cast<long long>(facts_.size()))
+        return nullptr;
+    return &facts_[static_cast<std::size_t>(photo)];
+}
+
+} // namespace pelamira

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "bursts/burst_facts.h"
+#include "bursts/burst_grouping.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pelamira {
+
+class ThumbLoader;
+
+// Finds a folder's bursts with the loader's decoding threads, as side jobs placed after the shown
+// page's thumbnails: the kept facts (BurstStore) first, then every photo's capture time (those
+// around the shown photos before the pages ahead, the rest after them), and the sharpness of every
+// photo of a burst that touches the shown photos. Hashes come from the thumbnails as the loader
+// decodes them. Results come back to this object's thread, where the bursts are grouped anew and
+// changed() is emitted; what was found is kept again in the state folder, so that a folder opened
+// again reads nothing of a photo whose file is unchanged.
+class BurstScanner : public QObject {
+    Q_OBJECT
+public:
+    // Side jobs' places among the loader's work: after every thumbnail of the shown page (whose
+    // orders count from 0), before the pages ahead (tiers 1 and 2) for what the page needs.
+    static constexpr int kAfterShown = 1 << 30;
+    static constexpr int kLaterTier = 3;
+    // Photos whose capture times one job reads.
+    static constexpr int kBatch = 128;
+
+    // stateRoot: the state folder (BurstStore's root); empty keeps nothing.
+    BurstScanner(
+        ThumbLoader& loader, std::string stateRoot, BurstSettings settings = {}, QObject* parent = nullptr);
+    ~BurstScanner() override;
+
+    // Starts on the folder's photos (full paths, in list order) of photo list `list`; what was
+    // found for an earlier list is dropped and its work cancelled.
+    void open(std::uint64_t list, std::string folder, std::vector<std::string> paths);
+    std::uint64_t list() const { return list_; }
+    // The photos shown now (indices into the list): their bursts are scored first.
+    void show(std::vector<long long> photos);
+    // A thumbnail decoded from the photo (not a camera's stand-in): its hash is taken.
+    void thumbnailDecoded(const std::string& path, long long photo, const QImage& picture);
+    // The grouping's settings (the gap between frames); the bursts are grouped anew.
+    void setSettings(const BurstSettings& settings);
+
+    const BurstGrouping& grouping() const { return grouping_; }
+    std::optional<BurstGrouping::Place> placeOf(long long photo) const;
+    // Whether the photo scores highest in its burst among the frames scored so far.
+    bool isSharpest(long long photo) const;
+    // The photos of the photo's burst, first to last; empty when it belongs to none.
+    std::vector<long long> burstPhotos(long long photo) const;
+    // What is known of a photo (for tests and the benchmark).
+    const PhotoFacts* facts(long long photo) const;
+    // Side jobs of this scanner waiting or running.
+    int busy() const { return busy_; }
+
+signals:
+    // Bursts, places or the sharpest frames may have changed.
+    void changed();
+
+private:
+    struct Mailbox;
+    struct Scanned {
+        int photo = 0;
+        PhotoFacts facts;
+    };
+
+    void addJob(int tier, int order, std::function<void(const std::atomic<bool>&)> work);
+    // Runs `deliver` on this object's thread, when it is still there and on the same list.
+    static void post(
+        const std::shared_ptr<Mailbox>& mailbox, std::uint64_t generation, std::function<void()> deliver);
+    void factsLoaded(std::shared_ptr<const BurstFacts> kept);
+    void planHeaders();
+    void headersRead(const std::vector<Scanned>& scanned);
+    void scored(int photo, std::optional<FileStamp> stamp, std::optional<double> score);
+    void regroupSoon();
+    void regroup();
+    void planScores();
+    void saveSoon();
+    std::string nameOf(int photo) const;
+
+    ThumbLoader& loader_;
+    std::string stateRoot_;
+    BurstSettings settings_;
+    std::shared_ptr<Mailbox> mailbox_;
+    std::uint64_t list_ = 0;
+    std::uint64_t generation_ = 0;
+    std::string folder_;
+    std::vector<std::string> paths_;
+    std::vector<PhotoFacts> facts_;
+    std::vector<bool> headerKnown_;
+    BurstFacts kept_;
+    std::shared_ptr<const BurstFacts> loaded_;
+    bool factsLoaded_ = false;
+    std::vector<long long> shown_;
+    std::set<int> scoring_; // queued or running, or failed for good
+    BurstGrouping grouping_;
+    std::vector<int> sharpest_; // by burst; -1 while none is scored
+    bool regroupScheduled_ = false;
+    bool saving_ = false;
+    bool saveAgain_ = false;
+    int busy_ = 0;
+};
+
+} // namespace pelamira

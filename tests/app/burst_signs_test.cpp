@@ -1,0 +1,114 @@
+#include "support/window_fixture.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <fstream>
+
+namespace pelamira::test {
+namespace {
+
+// A window on a folder of series: photos 0-2 one burst (1 sharp), 3-4 another (4 sharp), 5 alone.
+class BurstSignsTest : public WindowTest {
+protected:
+    TForm1& openSeries()
+    {
+        const std::string folder = temp.file("series");
+        makeDir(folder);
+        struct Photo {
+            const char* time;
+            const char* sub;
+            bool sharp;
+        };
+        const Photo photos[]
+            = { { "2026:05:01 10:00:00", "10", false }, { "2026:05:01 10:00:00", "40", true },
+                  { "2026:05:01 10:00:00", "70", false }, { "2026:05:01 10:05:00", "", false },
+                  { "2026:05:01 10:05:01", "", true }, { "2026:05:01 10:09:00", "", true } };
+        for (std::size_t i = 0; i < std::size(photos); ++i)
+            std::ofstream(folder + "/IMG_000" + std::to_string(i) + ".JPG", std::ios::binary)
+                << encodeSeriesFrame(160, 120, photos[i].time, photos[i].sub, photos[i].sharp);
+        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=5", "SpinEdit2_Value=3" });
+        TForm1& w = start();
+        // Bursts and their sharpest frames come after the thumbnails.
+        const bool found = QTest::qWaitFor(
+            [&w] { return w.burstScanner().isSharpest(1) && w.burstScanner().isSharpest(4); }, 30000);
+        EXPECT_TRUE(found);
+        waitForThumbnails();
+        return w;
+    }
+    static bool near(QRgb pixel, QColor want, int tolerance = 16)
+    {
+        return std::abs(qRed(pixel) - want.red()) <= tolerance
+            && std::abs(qGreen(pixel) - want.green()) <= tolerance
+            && std::abs(qBlue(pixel) - want.blue()) <= tolerance;
+    }
+};
+
+TEST_F(BurstSignsTest, CellsCarryTheirBurstsBandAndTheSharpestItsStar)
+{
+    TForm1& w = openSeries();
+    const QImage image = w.DrawGrid1->grab().toImage();
+    const auto cell = [&](int photo) { return w.DrawGrid1->cellRect(photo % 5, photo / 5); };
+    const auto band = [&](int photo) {
+        const QRect r = TForm1::burstBandRect(cell(photo));
+        return image.pixel(r.center().x(), r.center().y());
+    };
+    const auto star = [&](int photo) { return image.pixel(TForm1::sharpestStarRect(cell(photo)).center()); };
+
+    for (int photo : { 0, 1, 2 })
+        EXPECT_TRUE(near(band(photo), TForm1::burstColour(0))) << photo;
+    for (int photo : { 3, 4 })
+        EXPECT_TRUE(near(band(photo), TForm1::burstColour(1))) << photo;
+    EXPECT_NE(TForm1::burstColour(0), TForm1::burstColour(1));
+    for (int b = 0; b < 3; ++b)
+        EXPECT_FALSE(near(band(5), TForm1::burstColour(b))) << "a photo alone has no band";
+
+    const QColor starColour(255, 210, 0);
+    EXPECT_TRUE(near(star(1), starColour));
+    EXPECT_TRUE(near(star(4), starColour));
+    for (int photo : { 0, 2, 3, 5 })
+        EXPECT_FALSE(near(star(photo), starColour)) << photo;
+
+    // The place is told beside the band: the pixels just above it, at the left, are the burst's.
+    const QRect first = cell(0);
+    EXPECT_TRUE(near(image.pixel(first.left() + 7, first.bottom() - TForm1::kBurstBandHeight - 10),
+        TForm1::burstColour(0)));
+    EXPECT_EQ(w.burstScanner().placeOf(1)->text(), "2/3");
+}
+
+TEST_F(BurstSignsTest, BSweepsTheBurstSoThatADigitTicksItWhole)
+{
+    TForm1& w = openSeries();
+    clickCell(1, 0);
+    pressKey(Qt::Key_B);
+    EXPECT_EQ(w.DrawGrid1->selection(), QRect(QPoint(0, 0), QPoint(2, 0)));
+    pressKey(Qt::Key_2);
+    for (long long photo = 0; photo < 6; ++photo)
+        EXPECT_EQ(w.session().flags(photo).has(2), photo <= 2) << photo;
+
+    // A photo in no burst: B leaves the range to the current cell alone.
+    clickCell(0, 1);
+    pressKey(Qt::Key_B);
+    pressKey(Qt::Key_3);
+    for (long long photo = 0; photo < 6; ++photo)
+        EXPECT_EQ(w.session().flags(photo).has(3), photo == 5) << photo;
+}
+
+TEST_F(BurstSignsTest, TheViewTellsThePhotosPlaceInItsBurst)
+{
+    TForm1& w = openSeries();
+    clickCell(1, 0);
+    w.openPhotoView();
+    EXPECT_EQ(w.photoView()->burst().toStdString(), "連拍 2/3  最清晰");
+    w.closePhotoView();
+    clickCell(2, 0);
+    w.openPhotoView();
+    EXPECT_EQ(w.photoView()->burst().toStdString(), "連拍 3/3");
+    w.closePhotoView();
+    clickCell(0, 1);
+    w.openPhotoView();
+    EXPECT_TRUE(w.photoView()->burst().isEmpty());
+}
+
+} // namespace
+} // namespace pelamira::test
