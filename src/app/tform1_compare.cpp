@@ -3,6 +3,7 @@
 #include "app/bevel_panel.h"
 #include "photos/category_flags.h"
 #include "platform/paths.h"
+#include "thumbs/burst_scanner.h"
 #include "thumbs/preview_reader.h"
 
 #include <QLineEdit>
@@ -42,6 +43,22 @@ std::vector<long long> TForm1::comparePhotosFor(long long current) const
     const long long position = session_->isPhoto(current) ? session_->positionOf(current) : -1;
     if (position < 0)
         return {};
+    // The current photo's burst: up to four of its frames shown, the sharpest first, then the
+    // others by their scores (unscored ones last, in their order).
+    std::vector<long long> burst;
+    for (const long long photo : burstScanner_->burstPhotos(current))
+        if (session_->positionOf(photo) >= 0)
+            burst.push_back(photo);
+    if (burst.size() >= 2) {
+        const auto score = [this](long long photo) {
+            const PhotoFacts* facts = burstScanner_->facts(photo);
+            return facts && facts->sharpness ? *facts->sharpness : -1.0;
+        };
+        std::stable_sort(burst.begin(), burst.end(), [&](long long a, long long b) { return score(a) > score(b); });
+        if (burst.size() > 4)
+            burst.resize(4);
+        return burst;
+    }
     if (const long long next = session_->photoAt(position + 1); session_->isPhoto(next))
         return { current, next };
     if (const long long previous = position > 0 ? session_->photoAt(position - 1) : -1;

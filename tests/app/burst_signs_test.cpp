@@ -1,4 +1,5 @@
 #include "support/window_fixture.h"
+#include "view/compare_view.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -92,6 +93,22 @@ TEST_F(BurstSignsTest, BSweepsTheBurstSoThatADigitTicksItWhole)
     pressKey(Qt::Key_3);
     for (long long photo = 0; photo < 6; ++photo)
         EXPECT_EQ(w.session().flags(photo).has(3), photo == 5) << photo;
+}
+
+TEST_F(BurstSignsTest, CWithoutARangeComparesTheBurstTheSharpestFirst)
+{
+    TForm1& w = openSeries();
+    clickCell(2, 0);
+    pressKey(Qt::Key_C);
+    ASSERT_TRUE(w.compareViewOpen());
+    ASSERT_EQ(w.comparedPhotos().size(), 3u);
+    EXPECT_EQ(w.comparedPhotos().front(), 1); // the sharp frame
+    QTest::keyClick(w.compareView(), Qt::Key_Escape);
+    // A photo alone: itself and the next one, as before.
+    clickCell(0, 1);
+    pressKey(Qt::Key_C);
+    ASSERT_TRUE(w.compareViewOpen());
+    EXPECT_EQ(w.comparedPhotos(), (std::vector<long long> { 4, 5 }));
 }
 
 TEST_F(BurstSignsTest, TheViewTellsThePhotosPlaceInItsBurst)
