@@ -13,28 +13,6 @@ namespace {
 
 const char kCannotCreate[] = "Unable to create file \"%s\"";
 
-// The folder's path without trailing separators: "/a/b/" and "/a/b" are one folder.
-std::string folderKey(const std::string& folder)
-{
-    std::string key = folder;
-    while (key.size() > 1 && isPathSeparator(key.back()))
-        key.pop_back();
-    return key;
-}
-
-// 64-bit FNV-1a of the folder's path, in hexadecimal.
-std::string fileKey(const std::string& folder)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : folderKey(folder)) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ull;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
-
 } // namespace
 
 BurstStore::BurstStore(std::string root)
@@ -44,7 +22,7 @@ BurstStore::BurstStore(std::string root)
 
 std::string BurstStore::path(const std::string& folder) const
 {
-    return root_ + kPathSeparator + "bursts" + kPathSeparator + fileKey(folder);
+    return root_ + kPathSeparator + "bursts" + kPathSeparator + folderHashName(folder);
 }
 
 BurstFacts BurstStore::load(const std::string& folder) const
@@ -53,7 +31,7 @@ BurstFacts BurstStore::load(const std::string& folder) const
     if (isFile(file)) {
         try {
             auto facts = BurstFacts::parse(readWholeFile(file));
-            if (facts && folderKey(facts->folder()) == folderKey(folder))
+            if (facts && withoutTrailingSeparators(facts->folder()) == withoutTrailingSeparators(folder))
                 return std::move(*facts);
         } catch (const AppError&) {
         }

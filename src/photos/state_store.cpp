@@ -18,36 +18,13 @@ namespace {
 
 const char kCannotCreate[] = "Unable to create file \"%s\"";
 
-// The folder's path without trailing separators: "/a/b/" and "/a/b" are one folder.
-std::string folderKey(const std::string& folder)
-{
-    std::string key = folder;
-    while (key.size() > 1 && isPathSeparator(key.back()))
-        key.pop_back();
-    return key;
-}
-
-// A file name for the folder's path: 64-bit FNV-1a in hexadecimal. The record inside names its
-// folder, so two paths with the same hash cannot take each other's record.
-std::string fileKey(const std::string& folder)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : folderKey(folder)) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ull;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
-
 std::optional<StateRecord> readRecord(const std::string& path, const std::string& folder)
 {
     if (!isFile(path))
         return std::nullopt;
     try {
         auto record = StateRecord::parse(readWholeFile(path));
-        if (record && folderKey(record->folder) == folderKey(folder))
+        if (record && withoutTrailingSeparators(record->folder) == withoutTrailingSeparators(folder))
             return record;
     } catch (const AppError&) {
     }
@@ -70,12 +47,12 @@ StateStore::StateStore(std::string root)
 
 std::string StateStore::recordPath(const std::string& folder) const
 {
-    return root_ + kPathSeparator + "records" + kPathSeparator + fileKey(folder);
+    return root_ + kPathSeparator + "records" + kPathSeparator + folderHashName(folder);
 }
 
 std::string StateStore::recoveryFolder(const std::string& folder) const
 {
-    return root_ + kPathSeparator + "recovery" + kPathSeparator + fileKey(folder);
+    return root_ + kPathSeparator + "recovery" + kPathSeparator + folderHashName(folder);
 }
 
 std::string StateStore::recoveryPath(const std::string& folder) const
@@ -108,7 +85,7 @@ std::optional<StateStore::Recovery> StateStore::recovery(const std::string& fold
             record = StateRecord::parse(readWholeFile(recordFile));
     } catch (const AppError&) {
     }
-    if (record && folderKey(record->folder) != folderKey(folder))
+    if (record && withoutTrailingSeparators(record->folder) != withoutTrailingSeparators(folder))
         return std::nullopt; // another folder's copy under the same file name
     recovery.record = std::move(record);
     try {
@@ -171,7 +148,7 @@ int StateStore::pruneRecords() const
 
 std::string StateStore::placePath(const std::string& folder) const
 {
-    return root_ + kPathSeparator + "places" + kPathSeparator + fileKey(folder);
+    return root_ + kPathSeparator + "places" + kPathSeparator + folderHashName(folder);
 }
 
 // The folder and the file name, apart by a NUL, which neither can hold.
@@ -187,7 +164,7 @@ std::optional<std::string> StateStore::lastPhoto(const std::string& folder) cons
         return std::nullopt;
     }
     const std::size_t apart = bytes.find('\0');
-    if (apart == std::string::npos || folderKey(bytes.substr(0, apart)) != folderKey(folder))
+    if (apart == std::string::npos || withoutTrailingSeparators(bytes.substr(0, apart)) != withoutTrailingSeparators(folder))
         return std::nullopt;
     std::string fileName = bytes.substr(apart + 1);
     if (fileName.empty() || fileName.find('\0') != std::string::npos)
@@ -197,7 +174,7 @@ std::optional<std::string> StateStore::lastPhoto(const std::string& folder) cons
 
 void StateStore::writeLastPhoto(const std::string& folder, const std::string& fileName) const
 {
-    std::string bytes = folderKey(folder);
+    std::string bytes = withoutTrailingSeparators(folder);
     bytes += '\0';
     bytes += fileName;
     writeInto(root_ + kPathSeparator + "places", placePath(folder), bytes);

@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -34,6 +36,18 @@ std::string withoutTrailingSeparators(std::string path)
     while (path.size() > 1 && isPathSeparator(path.back()))
         path.pop_back();
     return path;
+}
+
+std::string folderHashName(const std::string& folder)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : withoutTrailingSeparators(folder)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 std::string afterLastSeparator(std::string_view path)

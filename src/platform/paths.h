@@ -21,6 +21,10 @@ std::string folderPart(std::string_view path);
 // The path without separators at its end (a lone "/" stays).
 std::string withoutTrailingSeparators(std::string path);
 
+// A file name for a folder's path (trailing separators ignored): 64-bit FNV-1a in hexadecimal.
+// Different paths may share one, so whatever is kept under it names its folder too.
+std::string folderHashName(const std::string& folder);
+
 // The text after the last separator (the whole text when there is none).
 std::string afterLastSeparator(std::string_view path);
 

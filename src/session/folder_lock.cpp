@@ -16,24 +16,9 @@ namespace pelamira {
 
 namespace {
 
-std::string withoutTrailing(std::string folder)
-{
-    while (folder.size() > 1 && isPathSeparator(folder.back()))
-        folder.pop_back();
-    return folder;
-}
-
-// 64-bit FNV-1a of the folder's path, in hexadecimal.
 std::string lockName(const std::string& folder)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : withoutTrailing(folder)) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ull;
-    }
-    char text[24];
-    std::snprintf(text, sizeof text, "%016llx.lock", static_cast<unsigned long long>(hash));
-    return text;
+    return folderHashName(folder) + ".lock";
 }
 
 } // namespace
@@ -41,7 +26,7 @@ std::string lockName(const std::string& folder)
 std::string FolderLock::lockFolder(const std::string& stateFolder)
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && isPathSeparator(runtime[0]))
-        return withoutTrailing(runtime) + kPathSeparator + "pelamira";
+        return withoutTrailingSeparators(runtime) + kPathSeparator + "pelamira";
     return stateFolder + kPathSeparator + "locks";
 }
 
@@ -57,7 +42,7 @@ FolderLock::~FolderLock()
 
 bool FolderLock::acquire(const std::string& folder)
 {
-    const std::string key = withoutTrailing(folder);
+    const std::string key = withoutTrailingSeparators(folder);
     if (held() && key == folder_)
         return true;
     release();
