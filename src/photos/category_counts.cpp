@@ -117,12 +117,10 @@ std::size_t CategoryCounts::matching(const PhotoFilter& filter) const
     return total;
 }
 
-void CategoryCounts::change(long long index, const CategoryFlags& before, const CategoryFlags& after)
+void CategoryCounts::change(long long index, const CategoryFlags& after)
 {
     if (!known_ || index < 0 || index >= static_cast<long long>(photoCount_))
         return;
-    // The photo's ticks are what it holds now; `before` is what the caller read before storing.
-    (void)before;
     add(static_cast<std::size_t>(index), after.ticks());
 }
 

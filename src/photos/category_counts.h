@@ -20,9 +20,9 @@ class CategoryCounts {
 public:
     // Counts the photos 0 .. photoCount - 1 of the list in one pass over its lines.
     void rebuild(const SelectList& list, std::size_t photoCount);
-    // The flags of one photo went from `before` to `after`. An index outside the photos counts
-    // for nothing, as it names no photo.
-    void change(long long index, const CategoryFlags& before, const CategoryFlags& after);
+    // The flags of one photo are now `after` (what it held before is counted already). An index
+    // outside the photos counts for nothing, as it names no photo.
+    void change(long long index, const CategoryFlags& after);
     // No folder: nothing counted, and nothing to show.
     void clear();
 

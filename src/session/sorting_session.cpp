@@ -264,14 +264,12 @@ CategoryFlags SortingSession::flags(long long index) const
     return CategoryFlags::of(list_, static_cast<int>(index));
 }
 
-bool SortingSession::store(long long index, const CategoryFlags& flags)
+void SortingSession::store(long long index, const CategoryFlags& flags)
 {
-    const CategoryFlags before = this->flags(index);
     flags.storeTo(list_, static_cast<int>(index));
     if (schedule_)
         schedule_->changed();
-    counts_.change(index, before, flags);
-    return before.text() != flags.text();
+    counts_.change(index, flags);
 }
 
 void SortingSession::showInBoxes(long long index, const std::array<bool, kCategoryCount>& shown)

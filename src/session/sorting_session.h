@@ -166,8 +166,8 @@ private:
     std::optional<SelectionKeeper::Saved> settleChangedFile(std::string& note);
     SelectionKeeper::Saved saveNow();
     void writeNames();
-    // Stores the flags of one photo; the counts and the save follow. True when the text changed.
-    bool store(long long index, const CategoryFlags& flags);
+    // Stores the flags of one photo; the counts and the save follow.
+    void store(long long index, const CategoryFlags& flags);
     std::vector<long long> record(UndoHistory::Ticks step);
     Replayed replay(const UndoHistory::Step& step, bool forward);
 

@@ -104,7 +104,7 @@ TEST(CategoryCountsTest, ChangesOfOnePhotoKeepTheCountsOfARebuild)
         CategoryFlags after = before;
         after.set(static_cast<int>(random() % 6) + 1, random() % 2 == 0);
         after.storeTo(list, index);
-        counts.change(index, before, after);
+        counts.change(index, after);
 
         CategoryCounts rebuilt;
         rebuilt.rebuild(list, photos);
@@ -122,7 +122,7 @@ TEST(CategoryCountsTest, ClearedCountsAreUnknownAndIgnoreChanges)
     EXPECT_EQ(counts.count(1), 1);
     counts.clear();
     EXPECT_FALSE(counts.known());
-    counts.change(0, CategoryFlags(), CategoryFlags("1000000000"));
+    counts.change(0, CategoryFlags("1000000000"));
     EXPECT_EQ(counts.count(1), 0);
     EXPECT_EQ(counts.count(0), 0);
     EXPECT_EQ(counts.count(7), 0);
