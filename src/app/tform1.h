@@ -331,6 +331,9 @@ private:
     void buildBursts();
     void followBursts();
     void drawBurstSigns(long long photo, const QRect& cell, QPainter& canvas);
+    // "連拍 2/5" (and "最清晰" for the sharpest) for a photo of a burst, else nothing.
+    QString burstText(long long photo) const;
+    // The large view's and the compare panes' burst texts.
     void showViewBurst();
 
     // The compare view.

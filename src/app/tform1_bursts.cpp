@@ -67,6 +67,10 @@ void TForm1::followBursts()
             shown.push_back(photo);
     if (photoViewOpen() && session_->isPhoto(viewIndex_))
         shown.push_back(viewIndex_);
+    if (compareViewOpen())
+        for (int pane = 0; pane < compareView_->paneCount(); ++pane)
+            if (const long long photo = compared_[static_cast<std::size_t>(pane)]; session_->isPhoto(photo))
+                shown.push_back(photo);
     burstScanner_->show(std::move(shown));
 }
 
@@ -149,17 +153,26 @@ void TForm1::sweepBurst()
         DrawGrid1->selectRun(low, high);
 }
 
-void TForm1::showViewBurst()
+QString TForm1::burstText(long long photo) const
 {
-    if (!photoViewOpen() || viewIndex_ < 0 || !burstScanner_)
-        return;
     QString text;
-    if (const auto place = burstScanner_->placeOf(viewIndex_)) {
+    if (!burstScanner_ || photo < 0)
+        return text;
+    if (const auto place = burstScanner_->placeOf(photo)) {
         text = QString::fromUtf8("連拍 ") + QString::fromStdString(place->text());
-        if (burstScanner_->isSharpest(viewIndex_))
+        if (burstScanner_->isSharpest(photo))
             text += QString::fromUtf8("  最清晰");
     }
-    photoView_->setBurst(text);
+    return text;
+}
+
+void TForm1::showViewBurst()
+{
+    if (photoViewOpen() && viewIndex_ >= 0)
+        photoView_->setBurst(burstText(viewIndex_));
+    if (compareViewOpen())
+        for (int pane = 0; pane < compareView_->paneCount(); ++pane)
+            compareView_->setBurst(pane, burstText(compared_[static_cast<std::size_t>(pane)]));
 }
 
 } // namespace pelamira

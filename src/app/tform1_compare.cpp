@@ -218,6 +218,7 @@ void TForm1::showCompareCategories()
         compareView_->setPlace(pane,
             position < 0 ? QString()
                          : QStringLiteral("%1 / %2").arg(position + 1).arg(session_->shownCount()));
+        compareView_->setBurst(pane, burstText(photo));
     }
 }
 

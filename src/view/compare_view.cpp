@@ -78,6 +78,7 @@ void CompareView::showPhoto(int pane, const QString& fileName, const QString& pl
     Pane& p = slot(pane);
     p.fileName = fileName;
     p.place = place;
+    p.burst.clear();
     p.failure.clear();
     p.picture = QImage();
     p.fitted = QImage();
@@ -90,6 +91,14 @@ void CompareView::setPlace(int pane, const QString& place)
     if (slot(pane).place == place)
         return;
     slot(pane).place = place;
+    update(layout_.captionRect(pane));
+}
+
+void CompareView::setBurst(int pane, const QString& burst)
+{
+    if (slot(pane).burst == burst)
+        return;
+    slot(pane).burst = burst;
     update(layout_.captionRect(pane));
 }
 
@@ -237,7 +246,12 @@ void CompareView::paintStrips(QPainter& painter, int pane)
     const QRect text = caption.adjusted(kMargin, 0, -kMargin, 0);
     painter.setPen(kDimText);
     painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, p.place);
-    const int placeWidth = painter.fontMetrics().horizontalAdvance(p.place) + 2 * kMargin;
+    int placeWidth = painter.fontMetrics().horizontalAdvance(p.place) + 2 * kMargin;
+    if (!p.burst.isEmpty()) {
+        painter.setPen(kTicked);
+        painter.drawText(text.adjusted(0, 0, -placeWidth, 0), Qt::AlignRight | Qt::AlignVCenter, p.burst);
+        placeWidth += painter.fontMetrics().horizontalAdvance(p.burst) + 2 * kMargin;
+    }
     painter.setPen(kText);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
         painter.fontMetrics().elidedText(p.fileName, Qt::ElideMiddle, text.width() - placeWidth));

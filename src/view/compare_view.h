@@ -30,6 +30,8 @@ public:
     // At 100 % it shows the detail its predecessor showed, once its size is known.
     void showPhoto(int pane, const QString& fileName, const QString& place);
     void setPlace(int pane, const QString& place);
+    // The photo's burst in the caption ("連拍 2/5", and "最清晰" for the sharpest), or nothing.
+    void setBurst(int pane, const QString& burst);
     void setCategories(int pane, const std::array<QString, 6>& names, const std::array<bool, 6>& ticks);
     // The pane's picture, upright (of any scale), with the same picture fitted into its area (device
     // pixels; drawn as it is when it has the fitted size) and the photo's own size.
@@ -43,6 +45,7 @@ public:
     bool showsStandIn(int pane) const { return slot(pane).standIn; }
     const QString& fileName(int pane) const { return slot(pane).fileName; }
     const QString& place(int pane) const { return slot(pane).place; }
+    const QString& burst(int pane) const { return slot(pane).burst; }
     const QString& failure(int pane) const { return slot(pane).failure; }
     const std::array<bool, 6>& ticks(int pane) const { return slot(pane).ticks; }
 
@@ -80,6 +83,7 @@ private:
     struct Pane {
         QString fileName;
         QString place;
+        QString burst;
         QString failure;
         std::array<QString, 6> names;
         std::array<bool, 6> ticks {};

@@ -95,7 +95,7 @@ TEST_F(BurstSignsTest, BSweepsTheBurstSoThatADigitTicksItWhole)
         EXPECT_EQ(w.session().flags(photo).has(3), photo == 5) << photo;
 }
 
-TEST_F(BurstSignsTest, CWithoutARangeComparesTheBurstTheSharpestFirst)
+TEST_F(BurstSignsTest, CWithoutARangeComparesTheBurstTheSharpestFirstEachPaneTellingItsPlace)
 {
     TForm1& w = openSeries();
     clickCell(2, 0);
@@ -103,12 +103,17 @@ TEST_F(BurstSignsTest, CWithoutARangeComparesTheBurstTheSharpestFirst)
     ASSERT_TRUE(w.compareViewOpen());
     ASSERT_EQ(w.comparedPhotos().size(), 3u);
     EXPECT_EQ(w.comparedPhotos().front(), 1); // the sharp frame
+    // Each pane tells its photo's place in the burst.
+    EXPECT_EQ(w.compareView()->burst(0).toStdString(), "連拍 2/3  最清晰");
+    EXPECT_EQ(w.compareView()->burst(1).toStdString(), "連拍 1/3");
     QTest::keyClick(w.compareView(), Qt::Key_Escape);
-    // A photo alone: itself and the next one, as before.
+    // A photo alone: itself and the next one, as before; only the burst's frame tells a burst.
     clickCell(0, 1);
     pressKey(Qt::Key_C);
     ASSERT_TRUE(w.compareViewOpen());
     EXPECT_EQ(w.comparedPhotos(), (std::vector<long long> { 4, 5 }));
+    EXPECT_EQ(w.compareView()->burst(0).toStdString(), "連拍 2/2  最清晰");
+    EXPECT_TRUE(w.compareView()->burst(1).isEmpty());
 }
 
 TEST_F(BurstSignsTest, TheViewTellsThePhotosPlaceInItsBurst)
