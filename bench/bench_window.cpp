@@ -48,7 +48,9 @@ bool pageShown(TForm1& form)
     const QSize cell(form.DrawGrid1->defaultColWidth(), form.DrawGrid1->defaultRowHeight());
     for (long long i = page.first(form.session().photoList().size()); i < page.end(form.session().photoList().size()); ++i) {
         const ThumbEntry* entry = form.cellPicture(static_cast<int>(i - page.start()));
-        if (!entry || (!entry->failed() && entry->stretched.size() != cell))
+        if (!entry
+            || (!entry->failed()
+                && (entry->stretched.isNull() || entry->cell != cell || entry->fit != form.gridPictureFit())))
             return false;
     }
     return true;

@@ -28,11 +28,11 @@ std::unique_ptr<TForm1> makeWindow(Dialogs& dialogs, const std::string& scratch,
 
 // Runs the event loop until the window's loader has nothing left to do.
 void waitIdle(TForm1& form);
-// Whether every cell of the shown page that has a photo holds its picture stretched to the cell
-// (or its failure).
+// Whether every cell of the shown page that has a photo holds its picture made for the cell in the
+// grid's form (or its failure).
 bool pageShown(TForm1& form);
-// Runs the event loop until every cell of the shown page that has a photo holds its picture
-// stretched to the cell (or its failure), and the paints that follow have run.
+// Runs the event loop until every cell of the shown page that has a photo holds its picture made
+// for the cell in the grid's form (or its failure), and the paints that follow have run.
 void waitPageShown(TForm1& form);
 
 // Prints a window's memory figures: the resident set before it and at its peak (`reset`: whether

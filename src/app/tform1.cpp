@@ -42,6 +42,7 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace p
     keepSelection();
     FormCreate();
     restoreWindowPlace();
+    restorePictureForm();
 }
 
 TForm1::~TForm1() = default;

@@ -200,6 +200,11 @@ public:
     // every second by a timer).
     void pollFolderLock();
 
+    // A: the grid's pictures stretched over their cells as the files store them, or turned upright
+    // and shown whole in their proportions on the cell's background; remembered in the preferences.
+    PictureFit gridPictureFit() const { return gridFit_; }
+    void switchPictureForm();
+
     // The choices of the additions, from the user's preferences file (the window's place ...).
     Preferences& preferences() { return *preferences_; }
     // The least size at which no control of the bars runs into another and the grid keeps room.
@@ -238,6 +243,9 @@ private:
     // The window opens where it was left (inside the screen, never too small) and remembers it.
     void restoreWindowPlace();
     void rememberWindowPlace();
+    void restorePictureForm();
+    // Draws the cell's picture in the grid's form; `devicePixels` is the cell in the screen's pixels.
+    void drawCellPicture(QPainter& canvas, const QRect& cell, const ThumbEntry& entry, QSize devicePixels);
     // A folder opens again at the photo that was current when it was left.
     void rememberLastPhoto();
     // False when no photo of the folder is remembered.
@@ -375,6 +383,7 @@ private:
     // The part of a wheel turn over the grid not yet used for a page.
     int wheelRest_ = 0;
     QSize requestedCell_;
+    PictureFit gridFit_ = PictureFit::Stretch;
     struct Failure {
         long long position;
         std::string fileName;

@@ -58,20 +58,16 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
         const bool failed = entry && entry->failed();
         if (failed)
             noteFailure(photoIndex, path, entry->error);
-        const QImage none;
-        const QImage& picture = entry && !failed ? entry->picture : none;
-        const QImage& stretched = entry && !failed ? entry->stretched : none;
         // Pictures are made for the screen's own pixels and drawn into the cell's logical size, so
         // that a scaled screen shows them sharp.
         const QSize devicePixels = pictureSize(aRect.size());
-        const bool stretchedFits = !stretched.isNull() && stretched.size() == devicePixels;
-        if ((!entry || (!failed && !stretchedFits)) && !thumbLoader_->pending(path))
-            thumbLoader_->wantAlso(session_->photoListId(), { path, photoIndex, 0, devicePixels });
-        if (stretchedFits) {
-            canvas.drawImage(QRectF(aRect), stretched);
-        } else if (!picture.isNull() && picture.width() > 0) {
-            // Until the smooth stretch for this size arrives, a quick one.
-            canvas.drawImage(QRectF(aRect), picture);
+        const bool made
+            = entry && !entry->stretched.isNull() && entry->cell == devicePixels && entry->fit == gridFit_;
+        if ((!entry || (!failed && !made)) && !thumbLoader_->pending(path))
+            thumbLoader_->wantAlso(session_->photoListId(),
+                { .path = path, .position = photoIndex, .cell = devicePixels, .fit = gridFit_ });
+        if (entry && !failed && !entry->picture.isNull() && entry->picture.width() > 0) {
+            drawCellPicture(canvas, aRect, *entry, devicePixels);
         } else if (failed) {
             drawErrorMark(canvas, aRect);
         } else {
@@ -211,7 +207,11 @@ void TForm1::requestThumbnails()
         for (long long i = from.first(count); i < from.end(count); ++i) {
             const long long photo = session_->photoAt(i);
             if (session_->isPhoto(photo))
-                wanted.push_back({ photos[static_cast<std::size_t>(photo)], photo, tier, cell });
+                wanted.push_back({ .path = photos[static_cast<std::size_t>(photo)],
+                    .position = photo,
+                    .tier = tier,
+                    .cell = cell,
+                    .fit = gridFit_ });
         }
     };
     add(page, 0);

@@ -31,6 +31,7 @@ const char* const kGridKeys = "鍵盤（先在照片格上點一下）：\n"
                               "Ctrl+O：開啟來源目錄\n"
                               "滑鼠滾輪：上頁 / 下頁\n"
                               "B：選取目前照片所屬的整組連拍（只到這一頁的邊緣），再按數字就一起勾選\n"
+                              "A：照片拉滿整格，或依拍攝方向轉正、完整顯示原比例（切換，會記住）\n"
                               "照片右下角的色塊：它所屬的分類編號\n"
                               "照片底邊的色帶與「2/5」：同一組連拍（相隔不到 2 秒、畫面相近的照片）與它在組裡的位置；"
                               "相鄰兩組顏色不同\n"
@@ -99,6 +100,11 @@ bool TForm1::gridKeyDown(QKeyEvent& event)
     }
     if (modifiers == Qt::NoModifier && key == Qt::Key_B) {
         sweepBurst();
+        return true;
+    }
+    if (modifiers == Qt::NoModifier && key == Qt::Key_A) {
+        if (!event.isAutoRepeat())
+            switchPictureForm();
         return true;
     }
     if (modifiers != Qt::NoModifier || key < Qt::Key_0 || key > Qt::Key_6)

@@ -74,7 +74,7 @@ bool lookFirst(const DecodeJob& job, DecodeOutcome& outcome)
         return false;
     const QSize photo = uprightSize({ header.width, header.height, header.orientation });
     if (job.shared) {
-        const QSize needed = neededUpright(job.cell, job.pixelRatio, header.orientation);
+        const QSize needed = neededUpright(job.cell, job.pixelRatio, header.orientation, photo);
         if (const int size = SharedThumbnails::sizeCovering(photo, needed)) {
             const QImage stored = job.shared->find(job.path, *stamp, size, needed, photo);
             if (!stored.isNull()) {
@@ -124,7 +124,7 @@ std::function<void()> storeInSharedCache(const DecodeJob& job, const DecodeOutco
     const QSize photo = outcome.photoSize;
     const int orientation = outcome.orientation;
     const int size
-        = SharedThumbnails::sizeCovering(photo, neededUpright(job.cell, job.pixelRatio, orientation));
+        = SharedThumbnails::sizeCovering(photo, neededUpright(job.cell, job.pixelRatio, orientation, photo));
     if (size == 0)
         return {};
     // Only what the picture holds: a picture smaller than the thumbnail is not stored.
@@ -145,12 +145,58 @@ std::function<void()> storeInSharedCache(const DecodeJob& job, const DecodeOutco
 
 } // namespace
 
-QSize neededUpright(QSize cell, double pixelRatio, int orientation)
+QSize neededUpright(QSize cell, double pixelRatio, int orientation, QSize photo)
 {
     const double ratio = pixelRatio > 0 ? pixelRatio : 1.0;
     const QSize needed(static_cast<int>(std::ceil(std::max(cell.width(), 0) * ratio - 1e-9)),
         static_cast<int>(std::ceil(std::max(cell.height(), 0) * ratio - 1e-9)));
-    return orientation >= 5 && orientation <= 8 ? needed.transposed() : needed;
+    const QSize stretched = orientation >= 5 && orientation <= 8 ? needed.transposed() : needed;
+    // Upright and whole the photo may need more than stretched in one direction (a tall cell).
+    return stretched.expandedTo(uprightFit(photo, needed));
+}
+
+QSize uprightFit(QSize photo, QSize cell)
+{
+    if (photo.isEmpty() || cell.isEmpty())
+        return {};
+    return photo.scaled(cell, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+QTransform orientationTransform(int orientation, QSize stored)
+{
+    const qreal w = stored.width();
+    const qreal h = stored.height();
+    switch (orientation) {
+    case 2:
+        return QTransform(-1, 0, 0, 1, w, 0);
+    case 3:
+        return QTransform(-1, 0, 0, -1, w, h);
+    case 4:
+        return QTransform(1, 0, 0, -1, 0, h);
+    case 5:
+        return QTransform(0, 1, 1, 0, 0, 0);
+    case 6:
+        return QTransform(0, 1, -1, 0, h, 0);
+    case 7:
+        return QTransform(0, -1, -1, 0, h, w);
+    case 8:
+        return QTransform(0, -1, 1, 0, 0, w);
+    default:
+        return QTransform();
+    }
+}
+
+QImage fitToCell(const QImage& stored, QSize cell, PictureFit fit, int orientation, QSize photo)
+{
+    if (fit == PictureFit::Stretch || cell.isEmpty() || stored.isNull() || stored.width() <= 0
+        || stored.height() <= 0)
+        return stretch(stored, cell);
+    const bool turned = orientation >= 5 && orientation <= 8;
+    if (photo.isEmpty())
+        photo = turned ? stored.size().transposed() : stored.size();
+    const QSize fitted = uprightFit(photo, cell);
+    // Scaled as stored, then turned: the turn of the small picture costs next to nothing.
+    return upright(stretch(stored, turned ? fitted.transposed() : fitted), orientation);
 }
 
 std::function<void()> runDecodeJob(
@@ -180,10 +226,16 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         job.task(*job.cancelled);
         return outcome;
     }
+    const auto makeThumbnail = [&job, &outcome] {
+        outcome.cell = job.cell;
+        outcome.fit = job.fit;
+        outcome.stretched
+            = fitToCell(outcome.picture, job.cell, job.fit, outcome.orientation, outcome.photoSize);
+    };
     if (job.source.isNull() && job.kind == PictureKind::Thumbnail && job.lookFirst
         && lookFirst(job, outcome)) {
         if (outcome.error.empty())
-            outcome.stretched = stretch(outcome.picture, job.cell);
+            makeThumbnail();
         return outcome;
     }
     if (job.source.isNull()) {
@@ -214,9 +266,10 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         outcome.picture = job.source;
         outcome.photoSize = job.photoSize;
         outcome.eighths = job.eighths;
+        outcome.orientation = job.orientation;
     }
     if (job.kind == PictureKind::Thumbnail) {
-        outcome.stretched = stretch(outcome.picture, job.cell);
+        makeThumbnail();
     } else {
         // A picture for the view reaches it unstretched first (the view draws it plainly scaled
         // meanwhile): the smooth stretch follows as a job of its own, so the photo is seen a

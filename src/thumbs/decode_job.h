@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QTransform>
 
 #include <atomic>
 #include <cstdint>
@@ -19,17 +20,19 @@
 namespace pelamira {
 
 // One piece of work for a decoding thread: decode the file (unless `source` already holds its
-// picture) and stretch the picture: a thumbnail to the cell size, a picture for the view to the
-// photo fitted into the view. A thumbnail that looks first is taken from the shared cache when
-// a valid one is stored there; else the camera's own small picture stands in (the decode then
-// follows as a job of its own); else the file is decoded, and its thumbnail stored.
+// picture) and stretch the picture: a thumbnail to the cell in the form asked for, a picture for
+// the view to the photo fitted into the view. A thumbnail that looks first is taken from the shared cache
+// when a valid one is stored there; else the camera's own small picture stands in (the decode then follows as
+// a job of its own); else the file is decoded, and its thumbnail stored.
 struct DecodeJob {
     std::uint64_t id = 0;
     std::string path;
     PictureKind kind = PictureKind::Thumbnail;
     QImage source; // the picture decoded earlier, when only a new stretch is needed
     QSize cell; // thumbnails: the size to stretch to; empty for none
+    PictureFit fit = PictureFit::Stretch; // ... in this form
     double pixelRatio = 1.0; // ... and the screen's device pixels per cell pixel
+    int orientation = 1; // thumbnails with a source: the photo's Exif orientation tag
     bool lookFirst = false; // thumbnails: the shared cache and the camera's picture before decoding
     std::shared_ptr<const SharedThumbnails> shared; // null: none is read or written
     PreviewTarget target; // pictures for the view: what the picture must cover
@@ -50,7 +53,9 @@ struct DecodeOutcome {
     PictureKind kind = PictureKind::Thumbnail;
     std::optional<FileStamp> stamp; // of the file as it was decoded (none when missing)
     QImage picture; // the decoded picture (null on failure)
-    QImage stretched; // the picture at the job's cell size, or fitted into the view
+    QImage stretched; // the picture made for the job's cell in its form, or fitted into the view
+    QSize cell; // thumbnails: the job's cell and form
+    PictureFit fit = PictureFit::Stretch;
     QSize photoSize; // the photo's upright size; for pictures for the view the picture's scale
     int eighths = 0;
     int orientation = 1; // thumbnails decoded: the Exif orientation tag (the picture is not turned)
@@ -77,8 +82,21 @@ std::function<void()> runDecodeJob(
     const DecodeJob& job, JobReaders& readers, const std::function<void(DecodeOutcome)>& deliver);
 
 // The least picture, upright, that covers a cell of `cell` pixels at `pixelRatio` device pixels
-// each when a photo of the orientation is drawn stretched into it as stored.
-QSize neededUpright(QSize cell, double pixelRatio, int orientation);
+// each when a photo of the orientation is drawn stretched into it as stored; and, when the photo's
+// upright size is given, also when it is drawn upright and whole into it, so that one picture
+// serves the cell in both forms.
+QSize neededUpright(QSize cell, double pixelRatio, int orientation, QSize photo = {});
+
+// The photo (upright size) fitted whole into the cell in its own proportions, enlarged when smaller;
+// never empty for a photo and a cell that are not.
+QSize uprightFit(QSize photo, QSize cell);
+// The thumbnail of a cell: `stored` (the photo's picture as the file stores it, orientation tag
+// not applied) stretched to the cell, or turned upright and scaled smoothly to uprightFit();
+// `photo` is the photo's upright size (the picture's own turned size when empty).
+QImage fitToCell(const QImage& stored, QSize cell, PictureFit fit, int orientation, QSize photo);
+// Maps the pixels of a picture of size `stored` as the file stores it onto the same picture turned
+// upright by the orientation tag.
+QTransform orientationTransform(int orientation, QSize stored);
 
 // Two jobs in the order a thread should take them.
 inline bool runsBefore(const DecodeJob& a, const DecodeJob& b)

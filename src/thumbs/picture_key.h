@@ -14,6 +14,11 @@ enum class PictureKind { Thumbnail, Preview };
 // decoded).
 enum class PictureFrom { Photo, Stored, Camera };
 
+// How a thumbnail is made for its cell: stretched over the whole cell as the photo stores it (the
+// grid's classic form), or turned upright by its Exif orientation and fitted whole into the cell in
+// its own proportions (smaller than the cell by the bands it leaves).
+enum class PictureFit { Stretch, Upright };
+
 // A photo's picture of one kind: a photo can have both at once.
 struct PictureKey {
     std::string path;

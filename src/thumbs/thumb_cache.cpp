@@ -62,7 +62,8 @@ void ThumbCache::put(const PictureKey& key, ThumbEntry entry, ThumbPlace place)
     evictToBudget();
 }
 
-void ThumbCache::putStretched(const PictureKey& key, const QImage& picture, QImage stretched)
+void ThumbCache::putStretched(
+    const PictureKey& key, const QImage& picture, QImage stretched, QSize cell, PictureFit fit)
 {
     const auto it = entries_.find(key);
     if (it == entries_.end() || it->second.entry.picture.cacheKey() != picture.cacheKey())
@@ -70,6 +71,8 @@ void ThumbCache::putStretched(const PictureKey& key, const QImage& picture, QIma
     ThumbEntry& entry = it->second.entry;
     bytes_ -= entry.bytes();
     entry.stretched = std::move(stretched);
+    entry.cell = cell;
+    entry.fit = fit;
     bytes_ += entry.bytes();
     evictToBudget();
 }

@@ -16,9 +16,9 @@
 
 namespace pelamira {
 
-// What is known of one photo's picture of one kind: the picture (and the picture stretched to the
-// last size asked for: a grid cell, or the photo fitted into the view) or the reason it could not
-// be decoded, for the file's version given by the stamp.
+// What is known of one photo's picture of one kind: the picture (and the picture made for the last
+// size asked for: a grid cell in one of its forms, or the photo fitted into the view) or the reason
+// it could not be decoded, for the file's version given by the stamp.
 struct ThumbEntry {
     std::optional<FileStamp> stamp;
     QImage picture;
@@ -31,6 +31,10 @@ struct ThumbEntry {
     // one upright while it waits for its own picture.
     int orientation = 1;
     PictureFrom from = PictureFrom::Photo;
+    // Thumbnails: the cell `stretched` was made for, and in which form (stretched to the cell, or
+    // upright and fitted into it, then no larger than it).
+    QSize cell;
+    PictureFit fit = PictureFit::Stretch;
 
     bool failed() const { return !error.empty(); }
     // A stand-in: the photo is still to be decoded.
@@ -66,8 +70,10 @@ public:
     // Stores the entry (replacing one of the same key) and evicts down to the budget. The entry
     // itself may be the one that goes, when it is the farthest and not shown.
     void put(const PictureKey& key, ThumbEntry entry, ThumbPlace place);
-    // Replaces the stretched picture of an entry, when it still has the same picture.
-    void putStretched(const PictureKey& key, const QImage& picture, QImage stretched);
+    // Replaces the stretched picture of an entry (made for the cell in the form), when it still has
+    // the same picture.
+    void putStretched(const PictureKey& key, const QImage& picture, QImage stretched, QSize cell = {},
+        PictureFit fit = PictureFit::Stretch);
     // Records where a cached photo stands now.
     void place(const PictureKey& key, ThumbPlace place);
     void erase(const PictureKey& key);

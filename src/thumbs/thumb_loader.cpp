@@ -50,7 +50,8 @@ bool ThumbLoader::needsDecode(const PictureKey& key, const Wanted& wanted, const
         // A stored thumbnail made for smaller cells than these: the photo has more to give.
         if (entry->from != PictureFrom::Stored)
             return false;
-        const QSize needed = neededUpright(wanted.cell, wanted.pixelRatio, entry->orientation);
+        const QSize needed
+            = neededUpright(wanted.cell, wanted.pixelRatio, entry->orientation, entry->photoSize);
         const QSize stored
             = entry->orientation >= 5 ? entry->picture.size().transposed() : entry->picture.size();
         const bool whole = stored.width() + 1 >= entry->photoSize.width();
@@ -67,7 +68,8 @@ bool ThumbLoader::served(const PictureKey& key, const Wanted& wanted, const Thum
         return true;
     if (key.kind == PictureKind::Thumbnail)
         return !needsDecode(key, wanted, entry)
-            && (wanted.cell.isEmpty() || entry->stretched.size() == wanted.cell);
+            && (wanted.cell.isEmpty()
+                || (!entry->stretched.isNull() && entry->cell == wanted.cell && entry->fit == wanted.fit));
     return !needsDecode(key, wanted, entry)
         && entry->stretched.size() == previewFit(entry->photoSize, wanted.target.view);
 }
@@ -76,7 +78,8 @@ bool ThumbLoader::doesWhatIsWanted(const DecodeJob& job, const Wanted& wanted, b
 {
     if (job.source.isNull() != decodes)
         return false;
-    return job.kind == PictureKind::Thumbnail ? job.cell == wanted.cell : job.target == wanted.target;
+    return job.kind == PictureKind::Thumbnail ? job.cell == wanted.cell && job.fit == wanted.fit
+                                              : job.target == wanted.target;
 }
 
 DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, const ThumbEntry* entry)
@@ -89,6 +92,7 @@ DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, cons
         job.source = entry->picture;
         job.photoSize = entry->photoSize;
         job.eighths = entry->eighths;
+        job.orientation = entry->orientation;
     } else if (key.kind == PictureKind::Thumbnail) {
         // Once something of the photo is shown (a stand-in, a stored thumbnail too small now),
         // only its decode can do better.
@@ -96,6 +100,7 @@ DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, cons
         job.shared = shared_;
     }
     job.cell = wanted.cell;
+    job.fit = wanted.fit;
     job.pixelRatio = wanted.pixelRatio;
     job.target = wanted.target;
     job.rank = rankOf(wanted.client);
@@ -155,7 +160,7 @@ void ThumbLoader::rebuild()
             continue;
         const std::uint64_t list = clients_[static_cast<std::size_t>(client)].list;
         Wanted wanted { client, list, item->position, item->tier, order++, item->cell, item->target, 0,
-            item->pixelRatio };
+            item->pixelRatio, item->fit };
         const ThumbEntry* entry = cache_.find(key);
         if (entry) {
             // A file changed on disk since it was decoded is decoded again.
@@ -216,7 +221,7 @@ void ThumbLoader::wantAlso(std::uint64_t list, ThumbWant item)
     if (list != grid.list || wanted_.count(key))
         return;
     Wanted wanted { LoaderClient::Grid, list, item.position, item.tier, nextOrder_++, item.cell, item.target,
-        0, item.pixelRatio };
+        0, item.pixelRatio, item.fit };
     const ThumbEntry* entry = cache_.find(key);
     if (!served(key, wanted, entry)) {
         DecodeJob job = makeJob(key, wanted, entry);
@@ -272,7 +277,8 @@ void ThumbLoader::receive(DecodeOutcome outcome)
     const ThumbPlace place { wanted.list, wanted.position };
     const bool thumbnail = key.kind == PictureKind::Thumbnail;
     if (!outcome.error.empty()) {
-        ThumbEntry failed { outcome.stamp, {}, {}, outcome.error, {}, 0, 1, outcome.from };
+        ThumbEntry failed { outcome.stamp, {}, {}, outcome.error, {}, 0, 1, outcome.from, {},
+            PictureFit::Stretch };
         cache_.put(key, failed, place);
         if (thumbnail)
             emit pictureFailed(outcome.path, wanted.position, outcome.error);
@@ -282,11 +288,11 @@ void ThumbLoader::receive(DecodeOutcome outcome)
         return;
     }
     ThumbEntry entry { outcome.stamp, outcome.picture, outcome.stretched, {}, outcome.photoSize,
-        outcome.eighths, outcome.orientation, outcome.from };
+        outcome.eighths, outcome.orientation, outcome.from, outcome.cell, outcome.fit };
     if (outcome.decoded) {
         cache_.put(key, entry, place);
     } else {
-        cache_.putStretched(key, outcome.picture, outcome.stretched);
+        cache_.putStretched(key, outcome.picture, outcome.stretched, outcome.cell, outcome.fit);
         // A new stretch of what the cache held: the picture is still what it was.
         if (const ThumbEntry* cached = cache_.find(key))
             entry.from = cached->from, entry.orientation = cached->orientation;

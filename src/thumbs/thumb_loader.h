@@ -28,6 +28,7 @@ struct ThumbWant {
     PictureKind kind = PictureKind::Thumbnail;
     PreviewTarget target {}; // pictures for the view: what the picture must cover
     double pixelRatio = 1.0; // thumbnails: device pixels per cell pixel (what a stored one must cover)
+    PictureFit fit = PictureFit::Stretch; // thumbnails: the form the cell shows its picture in
 };
 
 // Who wants pictures. Each has its own wanted set; the view's work runs before the grid's.
@@ -126,6 +127,7 @@ private:
         PreviewTarget target;
         std::uint64_t job = 0; // 0 once served
         double pixelRatio = 1.0;
+        PictureFit fit = PictureFit::Stretch;
     };
     struct Running {
         PictureKey key;

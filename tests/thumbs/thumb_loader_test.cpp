@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -487,6 +488,89 @@ TEST_F(ThumbLoaderSharedTest, AStoredThumbnailLooksLikeTheDecodedPictureInEveryO
         EXPECT_EQ(again->picture.size(), QSize(128, 96)) << orientation; // as the photo stores it
         ASSERT_EQ(again->stretched.size(), cell);
         EXPECT_LT(meanDifference(again->stretched, decoded.stretched), 6.0) << orientation;
+    }
+}
+
+TEST_F(ThumbLoaderSharedTest, UprightPicturesStandWholeInEveryOrientationAndTheFormsSwitchWithoutADecode)
+{
+    // The quarters' colours as the file stores them: top left, top right, bottom left, bottom right.
+    const QColor red(220, 30, 30), green(30, 200, 40), blue(30, 40, 210), white(240, 240, 240);
+    struct Case {
+        int orientation;
+        std::array<QColor, 4> upright; // the quarters once the photo is turned upright
+    };
+    const Case cases[] = {
+        { 1, { red, green, blue, white } },
+        { 2, { green, red, white, blue } },
+        { 3, { white, blue, green, red } },
+        { 4, { blue, white, red, green } },
+        { 5, { red, blue, green, white } },
+        { 6, { blue, red, white, green } },
+        { 7, { white, green, blue, red } },
+        { 8, { green, white, red, blue } },
+    };
+    const QSize cell(90, 60);
+    const auto want = [&](PictureFit fit) {
+        auto wanted = items(0, 1, 0, cell);
+        wanted[0].fit = fit;
+        loader->want(1, wanted);
+    };
+    const auto quartersOf = [](const QImage& image, const std::array<QColor, 4>& colours) {
+        const int w = image.width(), h = image.height();
+        const QPoint centres[]
+            = { { w / 4, h / 4 }, { 3 * w / 4, h / 4 }, { w / 4, 3 * h / 4 }, { 3 * w / 4, 3 * h / 4 } };
+        for (int i = 0; i < 4; ++i) {
+            const QColor seen(image.pixel(centres[i]));
+            if (std::abs(seen.red() - colours[i].red()) > 40
+                || std::abs(seen.green() - colours[i].green()) > 40
+                || std::abs(seen.blue() - colours[i].blue()) > 40)
+                return false;
+        }
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        writeBytes(paths[0],
+            withSegment(quarters(640, 480), exifSegmentWithThumbnail(c.orientation, quarters(160, 120))));
+        setModified(paths[0], 1700000000 + c.orientation);
+        // Whole and in proportion: 4:3 in a 3:2 cell, or 3:4 once turned.
+        const QSize whole = c.orientation >= 5 ? QSize(45, 60) : QSize(80, 60);
+
+        // The camera's picture first, then the decoded one: both upright.
+        makeLoader(ThumbCache::defaultBudget());
+        useShared();
+        want(PictureFit::Upright);
+        ASSERT_TRUE(run->runNext());
+        QCoreApplication::processEvents();
+        const ThumbEntry* standIn = loader->find(paths[0]);
+        ASSERT_TRUE(standIn && standIn->provisional());
+        EXPECT_EQ(standIn->stretched.size(), whole);
+        EXPECT_TRUE(quartersOf(standIn->stretched, c.upright));
+        runAll();
+        const ThumbEntry* decoded = loader->find(paths[0]);
+        ASSERT_EQ(decoded->from, PictureFrom::Photo);
+        EXPECT_EQ(decoded->stretched.size(), whole);
+        EXPECT_TRUE(quartersOf(decoded->stretched, c.upright));
+
+        // Stretched over the cell as stored, and back: the decoded picture serves both.
+        want(PictureFit::Stretch);
+        runAll();
+        EXPECT_EQ(loader->find(paths[0])->stretched.size(), cell);
+        EXPECT_TRUE(quartersOf(loader->find(paths[0])->stretched, { red, green, blue, white }));
+        want(PictureFit::Upright);
+        runAll();
+        EXPECT_EQ(loader->find(paths[0])->stretched.size(), whole);
+        EXPECT_EQ(loader->decodeCount(), 1);
+
+        // The stored thumbnail of the next run serves the upright form as well.
+        makeLoader(ThumbCache::defaultBudget());
+        useShared();
+        want(PictureFit::Upright);
+        runAll();
+        EXPECT_EQ(loader->decodeCount(), 0);
+        EXPECT_EQ(loader->find(paths[0])->from, PictureFrom::Stored);
+        EXPECT_EQ(loader->find(paths[0])->stretched.size(), whole);
+        EXPECT_TRUE(quartersOf(loader->find(paths[0])->stretched, c.upright));
     }
 }
 
