@@ -196,6 +196,9 @@ public:
     // Says, in the bottom bar, that the folder is sorted in another window and only looked at
     // here (hidden otherwise).
     QLabel* readOnlyNotice() const { return readOnlyNotice_; }
+    // Says, in the bottom bar for a few seconds, that a tick was refused because its photo's file
+    // is gone from the folder (hidden otherwise).
+    QLabel* tickNotice() const { return tickNotice_; }
     // While the folder is only looked at: takes it over once the other window has left it (run
     // every second by a timer).
     void pollFolderLock();
@@ -258,6 +261,11 @@ private:
     // Boxes and names take no input while the folder is only looked at; the notice says why.
     void buildReadOnlyNotice();
     void showReadOnly();
+    // Where the bottom bar's notices stand: between the names and the copy button.
+    QRect noticeArea() const;
+    // Takes out of `photos` those whose files were deleted while the folder was open, and says so
+    // when there were any: false when one was taken out.
+    bool refuseVanished(std::vector<long long>& photos);
     // Photos whose ticks changed: their marks, the counts, the boxes and an open view follow.
     void ticksChanged(const std::vector<long long>& photos);
     // Saving the selection as it is made.
@@ -402,6 +410,8 @@ private:
     bool compareUnderPhotoView_ = false;
     QLabel* readOnlyNotice_ = nullptr;
     QTimer* lockPoll_ = nullptr;
+    QLabel* tickNotice_ = nullptr;
+    QTimer* tickNoticeTimer_ = nullptr;
 };
 
 } // namespace pelamira
