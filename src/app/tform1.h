@@ -327,6 +327,13 @@ private:
     // The view of one photo.
     bool opensPhotoView(QEvent* event);
     QRect photoViewGeometry() const;
+    // The least widths at which each bar holds its controls in one row, as designed; below them
+    // the bar takes a second row.
+    int topBarOneRowWidth() const;
+    int bottomBarOneRowWidth() const;
+    // Where the names and their boxes end, from the left of the bottom bar.
+    int namesRight() const;
+    bool bottomBarTwoRows() const;
     void stepPhotoView(PhotoView::Step step);
     // Makes the photo the grid's current cell, moving the page by whole pages when it is elsewhere.
     void showPhotoInGrid(long long index);

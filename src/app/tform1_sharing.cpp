@@ -69,7 +69,10 @@ void TForm1::showReadOnly()
 
 QRect TForm1::noticeArea() const
 {
-    // Between the names and the copy button, which still works: copying only reads.
+    // Between the names and the copy button, which still works: copying only reads. When the
+    // copy button stands below the names, beside it.
+    if (bottomBarTwoRows())
+        return QRect(8, BitBtn4->y() - 4, std::max(40, BitBtn4->x() - 16), BitBtn4->height() + 8);
     const int left = Edit6->geometry().right() + 9;
     return QRect(left, 4, std::max(40, BitBtn4->x() - 8 - left), Panel2->height() - 8);
 }
