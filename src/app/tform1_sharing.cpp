@@ -17,6 +17,11 @@ namespace {
 
 // How often a window that only looks asks whether the folder has been let go.
 constexpr int kLockPollMs = 1000;
+// The read-only notice in full, and as it is put where the bar leaves it little room (the full text
+// stays in its tooltip).
+const char* const kReadOnlyText = "這個資料夾正在另一個視窗中整理，這裡只能查看，不會儲存。";
+const char* const kReadOnlyShortText = "另一個視窗正在整理，這裡只能查看。";
+
 // How long a refused tick is told.
 constexpr int kTickNoticeMs = 5000;
 
@@ -40,7 +45,8 @@ QLabel* noticeLabel(QWidget* parent, const char* name)
 void TForm1::buildReadOnlyNotice()
 {
     readOnlyNotice_ = noticeLabel(Panel2, "ReadOnlyNotice");
-    readOnlyNotice_->setText(QString::fromUtf8("這個資料夾正在另一個視窗中整理，這裡只能查看，不會儲存。"));
+    readOnlyNotice_->setText(QString::fromUtf8(kReadOnlyText));
+    readOnlyNotice_->setToolTip(QString::fromUtf8(kReadOnlyText));
     tickNotice_ = noticeLabel(Panel2, "TickNotice");
     tickNoticeTimer_ = new QTimer(this);
     tickNoticeTimer_->setSingleShot(true);
@@ -58,8 +64,13 @@ void TForm1::showReadOnly()
         box->setEnabled(!looking);
     for (QLineEdit* edit : categoryEdits())
         edit->setReadOnly(looking);
-    readOnlyNotice_->setGeometry(noticeArea());
-    tickNotice_->setGeometry(noticeArea());
+    const QRect area = noticeArea();
+    readOnlyNotice_->setGeometry(area);
+    tickNotice_->setGeometry(area);
+    // Beside the names at the designed width the full text would fill the bar in four lines.
+    const QString full = QString::fromUtf8(kReadOnlyText);
+    const int lines = readOnlyNotice_->fontMetrics().horizontalAdvance(full) / std::max(1, area.width()) + 1;
+    readOnlyNotice_->setText(lines <= 2 ? full : QString::fromUtf8(kReadOnlyShortText));
     readOnlyNotice_->setVisible(looking);
     if (looking)
         lockPoll_->start();
