@@ -83,7 +83,7 @@ void measureTickBigSelect(const std::string& scratch)
 {
     const std::string folder = scratch + "/photos";
     makeBigFolder(folder);
-    struct stat info {};
+    struct stat info { };
     ::stat((folder + "/SELECT.TXT").c_str(), &info);
     SilentDialogs dialogs;
     auto form = makeWindow(dialogs, scratch, folder, 5, 4, 800, 470);
@@ -101,8 +101,10 @@ void measureTickBigSelect(const std::string& scratch)
         form->setSaveWriter(std::make_unique<ThreadBackgroundWork>());
     }
     char extra[240];
-    std::snprintf(extra, sizeof extra, "lines=%d file_mb=%.1f photos=%d open_ms=%.0f first_ms=%.2f worst_ms=%.2f idle_ms=%.2f", kLines,
-        static_cast<double>(info.st_size) / 1e6, kPhotos, openMs, ours[0], *std::max_element(ours.begin(), ours.end()), median(idle));
+    std::snprintf(extra, sizeof extra,
+        "lines=%d file_mb=%.1f photos=%d open_ms=%.0f first_ms=%.2f worst_ms=%.2f idle_ms=%.2f", kLines,
+        static_cast<double>(info.st_size) / 1e6, kPhotos, openMs, ours[0],
+        *std::max_element(ours.begin(), ours.end()), median(idle));
     printResult("tick_big_select", median(ours), median(ref), extra);
     form->hide();
 }

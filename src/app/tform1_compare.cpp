@@ -86,7 +86,9 @@ void TForm1::openCompareView()
             runHandler([&] {
                 // As the grid's digits file its current cell: the active photo alone.
                 followActivePane();
-                std::vector<long long> photo { compared_[static_cast<std::size_t>(compareView_->activePane())] };
+                std::vector<long long> photo {
+                    compared_[static_cast<std::size_t>(compareView_->activePane())]
+                };
                 if (!refuseVanished(photo))
                     return;
                 ticksChanged(

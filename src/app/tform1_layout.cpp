@@ -219,8 +219,8 @@ int TForm1::bottomBarOneRowWidth() const
 
 int TForm1::namesRight() const
 {
-    return rightmostEdge({ Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, CheckBox1, CheckBox2, CheckBox3, CheckBox4,
-        CheckBox5, CheckBox6 });
+    return rightmostEdge({ Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, CheckBox1, CheckBox2, CheckBox3,
+        CheckBox4, CheckBox5, CheckBox6 });
 }
 
 bool TForm1::bottomBarTwoRows() const
@@ -255,7 +255,8 @@ void TForm1::placeRightAnchored()
     BitBtn3->move(w - kBitBtn3Right, 9 + row);
     Label1->move(w - kLabel1Right, 16 + row);
     if (bottomTwoRows)
-        BitBtn4->setGeometry(w - kBitBtn4Right, kCopyButtonTwoRowsTop, kCopyButtonWidth, kCopyButtonTwoRowsHeight);
+        BitBtn4->setGeometry(
+            w - kBitBtn4Right, kCopyButtonTwoRowsTop, kCopyButtonWidth, kCopyButtonTwoRowsHeight);
     else
         BitBtn4->setGeometry(w - kBitBtn4Right, 13, kCopyButtonWidth, 54);
     if (FilterButton)

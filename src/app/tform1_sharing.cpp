@@ -93,7 +93,8 @@ bool TForm1::refuseVanished(std::vector<long long>& photos)
     const std::vector<long long> gone = session_->vanishedPhotos(photos);
     if (gone.empty())
         return true;
-    std::erase_if(photos, [&](long long photo) { return std::find(gone.begin(), gone.end(), photo) != gone.end(); });
+    std::erase_if(
+        photos, [&](long long photo) { return std::find(gone.begin(), gone.end(), photo) != gone.end(); });
     const QString name = QString::fromStdString(
         afterLastSeparator(session_->photoList()[static_cast<std::size_t>(gone.front())]));
     tickNotice_->setText(gone.size() == 1

@@ -58,8 +58,8 @@ private:
 
     static Index buildIndex(const SelectLines& lines);
     // Position of the first line whose name has that key, or kNone.
-    static std::uint32_t find(const Index& index, const SelectLines& lines, std::string_view name,
-        const std::string& key);
+    static std::uint32_t find(
+        const Index& index, const SelectLines& lines, std::string_view name, const std::string& key);
     // Records the line at the position unless a line with the same name is recorded already.
     static void insertFirst(Index& index, const SelectLines& lines, std::string_view name,
         const std::string& key, std::size_t position);

@@ -140,8 +140,9 @@ SelectionKeeper::Written SelectionKeeper::write(const Snapshot& snapshot)
         written.folderError = error.what();
         if (snapshot.unsavedWork) {
             try {
-                written.recoveryPath = snapshot.store.writeRecovery(snapshot.folder, snapshot.lines.toVector(),
-                    StateRecord::photosOf(snapshot.lines, *snapshot.photoPaths), snapshot.folderFile);
+                written.recoveryPath
+                    = snapshot.store.writeRecovery(snapshot.folder, snapshot.lines.toVector(),
+                        StateRecord::photosOf(snapshot.lines, *snapshot.photoPaths), snapshot.folderFile);
             } catch (const AppError& copyError) {
                 written.recoveryError = copyError.what();
             }
@@ -229,8 +230,8 @@ std::string SelectionKeeper::keepFileAside(
     if (isFile(selectFile))
         file.loadFromFile(selectFile);
     // Its keys were written for the photos as they stand now.
-    const std::string copy = store_.writeRecovery(
-        folder, file.lines().toVector(), StateRecord::photosOf(file.lines(), photoPaths), fileStamp(selectFile));
+    const std::string copy = store_.writeRecovery(folder, file.lines().toVector(),
+        StateRecord::photosOf(file.lines(), photoPaths), fileStamp(selectFile));
     ownsRecovery_ = false;
     return copy;
 }

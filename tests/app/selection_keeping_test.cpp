@@ -420,9 +420,21 @@ TEST_F(SelectionKeepingTest, APhotoDeletedWhileShownTakesNoTickFromAnywhere)
         std::function<void()> tick;
     };
     const Way ways[] = {
-        { "a click on a box", [&] { clickCell(1, 0); clickBox(3); } },
-        { "a digit", [&] { clickCell(1, 0); pressKey(Qt::Key_3); } },
-        { "a swept range with a digit", [&] { sweep(0, 2); pressKey(Qt::Key_3); } },
+        { "a click on a box",
+            [&] {
+                clickCell(1, 0);
+                clickBox(3);
+            } },
+        { "a digit",
+            [&] {
+                clickCell(1, 0);
+                pressKey(Qt::Key_3);
+            } },
+        { "a swept range with a digit",
+            [&] {
+                sweep(0, 2);
+                pressKey(Qt::Key_3);
+            } },
         { "a digit in the large view",
             [&] {
                 clickCell(1, 0);

@@ -65,8 +65,8 @@ TEST_F(WindowPlaceTest, TheWindowCannotBeMadeSoSmallThatItsControlsRunIntoEachOt
     // The page label and the folder button, the copy button and categories 5 and 6 met at 636
     // before the bars took a second row.
     const Case cases[] = { { minimum.width(), true, true }, { 620, true, true }, { 636, true, true },
-        { 676, true, true }, { 700, true, true }, { 784, true, true }, { 785, true, false }, { 793, true, false },
-        { 794, false, false }, { 800, false, false }, { 1400, false, false } };
+        { 676, true, true }, { 700, true, true }, { 784, true, true }, { 785, true, false },
+        { 793, true, false }, { 794, false, false }, { 800, false, false }, { 1400, false, false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         w.resize(c.width, minimum.height());

@@ -67,7 +67,8 @@ TEST(SelectLinesTest, ASaveTakesTheListWithoutCopyingItAndATickAfterCopiesOneBlo
     // Keys far past the photos, and lines of every kind, over many blocks.
     std::string bytes = "SELECT_01_NAME=Cats\r\n";
     for (int i = 0; i < 5000; ++i)
-        bytes += (i % 7 == 0 ? std::string() : std::to_string(100000 + i) + "=0010000000") + (i % 3 ? "\r\n" : "\n");
+        bytes += (i % 7 == 0 ? std::string() : std::to_string(100000 + i) + "=0010000000")
+            + (i % 3 ? "\r\n" : "\n");
     writeBytes(folder + "/SELECT.TXT", bytes);
 
     SelectionKeeper keeper(StateStore(dir.file("state")));
