@@ -196,6 +196,9 @@ public:
     // Says, in the bottom bar, that the folder is sorted in another window and only looked at
     // here (hidden otherwise).
     QLabel* readOnlyNotice() const { return readOnlyNotice_; }
+    // Says, in the bottom bar for a few seconds, that a tick was refused because its photo's file
+    // is gone from the folder (hidden otherwise).
+    QLabel* tickNotice() const { return tickNotice_; }
     // While the folder is only looked at: takes it over once the other window has left it (run
     // every second by a timer).
     void pollFolderLock();
@@ -266,6 +269,11 @@ private:
     // Boxes and names take no input while the folder is only looked at; the notice says why.
     void buildReadOnlyNotice();
     void showReadOnly();
+    // Where the bottom bar's notices stand: between the names and the copy button.
+    QRect noticeArea() const;
+    // Takes out of `photos` those whose files were deleted while the folder was open, and says so
+    // when there were any: false when one was taken out.
+    bool refuseVanished(std::vector<long long>& photos);
     // Photos whose ticks changed: their marks, the counts, the boxes and an open view follow.
     void ticksChanged(const std::vector<long long>& photos);
     // Saving the selection as it is made.
@@ -327,6 +335,13 @@ private:
     // The view of one photo.
     bool opensPhotoView(QEvent* event);
     QRect photoViewGeometry() const;
+    // The least widths at which each bar holds its controls in one row, as designed; below them
+    // the bar takes a second row.
+    int topBarOneRowWidth() const;
+    int bottomBarOneRowWidth() const;
+    // Where the names and their boxes end, from the left of the bottom bar.
+    int namesRight() const;
+    bool bottomBarTwoRows() const;
     void stepPhotoView(PhotoView::Step step);
     // Makes the photo the grid's current cell, moving the page by whole pages when it is elsewhere.
     void showPhotoInGrid(long long index);
@@ -414,6 +429,8 @@ private:
     bool compareUnderPhotoView_ = false;
     QLabel* readOnlyNotice_ = nullptr;
     QTimer* lockPoll_ = nullptr;
+    QLabel* tickNotice_ = nullptr;
+    QTimer* tickNoticeTimer_ = nullptr;
 };
 
 } // namespace pelamira

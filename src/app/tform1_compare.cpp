@@ -86,9 +86,11 @@ void TForm1::openCompareView()
             runHandler([&] {
                 // As the grid's digits file its current cell: the active photo alone.
                 followActivePane();
-                const std::vector<long long> photo {
+                std::vector<long long> photo {
                     compared_[static_cast<std::size_t>(compareView_->activePane())]
                 };
+                if (!refuseVanished(photo))
+                    return;
                 ticksChanged(
                     digit == 0 ? session_->clearPhotos(photo) : session_->toggleCategory(digit, photo));
             });

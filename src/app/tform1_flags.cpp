@@ -64,14 +64,16 @@ void TForm1::storeBox(int category)
 {
     const int index = currentPhotoIndex();
     QCheckBox* box = categoryBoxes()[static_cast<std::size_t>(category - 1)];
-    if (!session_->isPhoto(index)) {
-        // A tick under a cell without a photo would be inherited by whichever photo comes to
-        // stand at that index later: the box goes back and nothing is stored.
+    std::vector<long long> photos { index };
+    // A tick under a cell without a photo would be inherited by whichever photo comes to stand at
+    // that index later, and so would one of a photo deleted while shown: the box goes back and
+    // nothing is stored.
+    if (!session_->isPhoto(index) || !refuseVanished(photos)) {
         const QSignalBlocker quiet(box);
         box->setChecked(!box->isChecked());
         return;
     }
-    ticksChanged(session_->setCategory(category, box->isChecked(), { index }));
+    ticksChanged(session_->setCategory(category, box->isChecked(), photos));
 }
 
 void TForm1::CheckBox1Click()

@@ -173,7 +173,8 @@ std::vector<long long> TForm1::selectedPhotos() const
 
 void TForm1::fileByKey(int digit)
 {
-    const std::vector<long long> photos = selectedPhotos();
+    std::vector<long long> photos = selectedPhotos();
+    refuseVanished(photos);
     if (photos.empty())
         return;
     ticksChanged(digit == 0 ? session_->clearPhotos(photos) : session_->toggleCategory(digit, photos));

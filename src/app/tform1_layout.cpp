@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace pelamira {
 
@@ -22,6 +25,39 @@ constexpr int kBitBtn2Right = kClientWidth - 637;
 constexpr int kBitBtn3Right = kClientWidth - 718;
 constexpr int kLabel1Right = kClientWidth - 544;
 constexpr int kBitBtn4Right = kClientWidth - 592;
+
+// Narrower than the bars as laid out above need, each bar takes a second row: the top bar puts the
+// filter and the page controls below the counts and the folder button; the bottom bar puts the
+// copy button (and the notices) below the names.
+constexpr int kTopSecondRow = 32;
+constexpr int kTopBarTwoRowsHeight = kTopBarHeight + kTopSecondRow - 2;
+constexpr int kCopyButtonWidth = 199;
+constexpr int kCopyButtonTwoRowsTop = 70;
+constexpr int kCopyButtonTwoRowsHeight = 34;
+constexpr int kBottomBarTwoRowsHeight = kCopyButtonTwoRowsTop + kCopyButtonTwoRowsHeight + 8;
+constexpr int kBarMargin = 8;
+// The room the grid keeps at the least: rows of cells still large enough for a caption and a
+// picture.
+constexpr int kGridMinimumHeight = 200;
+// The filter button's least width, and the gaps around it in the top bar.
+constexpr int kFilterMinimumWidth = 80;
+constexpr int kGapAfterFolderButton = 6;
+constexpr int kGapBeforePageLabel = 8;
+// Least room between the category names and the copy button, and the least width of the notices
+// between them (a folder only looked at, a tick refused) that keeps them legible.
+constexpr int kGapBeforeCopyButton = 8;
+constexpr int kGapAfterNames = 9;
+constexpr int kNoticeLeastWidth = 100;
+// The least width of the window: five columns of cells 120 px wide.
+constexpr int kLeastWidth = 600;
+
+int rightmostEdge(const std::initializer_list<const QWidget*> controls)
+{
+    int edge = 0;
+    for (const QWidget* control : controls)
+        edge = std::max(edge, control->geometry().right() + 1);
+    return edge;
+}
 
 } // namespace
 
@@ -164,19 +200,65 @@ void TForm1::buildLayout()
 
 QRect TForm1::photoViewGeometry() const
 {
-    return QRect(0, 0, width(), std::max(0, height() - kBottomBarHeight));
+    return QRect(0, 0, width(), std::max(0, height() - Panel2->height()));
+}
+
+int TForm1::topBarOneRowWidth() const
+{
+    // The controls anchored to the left keep their place, those anchored to the right their
+    // distance from the right edge: below this width they would run into each other.
+    const int topLeft = rightmostEdge({ Label7, SpinEdit1, Label8, SpinEdit2, BitBtn1 });
+    const int filter = FilterButton ? kGapAfterFolderButton + kFilterMinimumWidth : 0;
+    return topLeft + filter + kGapBeforePageLabel + kLabel1Right;
+}
+
+int TForm1::bottomBarOneRowWidth() const
+{
+    return namesRight() + kGapAfterNames + kNoticeLeastWidth + kGapBeforeCopyButton + kBitBtn4Right;
+}
+
+int TForm1::namesRight() const
+{
+    return rightmostEdge({ Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, CheckBox1, CheckBox2, CheckBox3,
+        CheckBox4, CheckBox5, CheckBox6 });
+}
+
+bool TForm1::bottomBarTwoRows() const
+{
+    return Panel2->height() != kBottomBarHeight;
+}
+
+QSize TForm1::layoutMinimumSize() const
+{
+    // Both bars in two rows: the counts and the folder button, and the names, are as wide as
+    // they get.
+    const int top = std::max(rightmostEdge({ Label7, SpinEdit1, Label8, SpinEdit2, BitBtn1 }),
+                        kBarMargin + kFilterMinimumWidth + kGapBeforePageLabel + kLabel1Right - kBarMargin)
+        + kBarMargin;
+    const int bottom = std::max(namesRight() + kBarMargin, kBarMargin + kBitBtn4Right);
+    return QSize(std::max({ top, bottom, kLeastWidth }),
+        kTopBarTwoRowsHeight + kGridMinimumHeight + kBottomBarTwoRowsHeight);
 }
 
 void TForm1::placeRightAnchored()
 {
     const int w = width();
-    Panel1->setGeometry(0, 0, w, kTopBarHeight);
-    Panel2->setGeometry(0, height() - kBottomBarHeight, w, kBottomBarHeight);
-    DrawGrid1->setGeometry(0, kTopBarHeight, w, std::max(0, height() - kTopBarHeight - kBottomBarHeight));
-    BitBtn2->move(w - kBitBtn2Right, BitBtn2->y());
-    BitBtn3->move(w - kBitBtn3Right, BitBtn3->y());
-    Label1->move(w - kLabel1Right, Label1->y());
-    BitBtn4->move(w - kBitBtn4Right, BitBtn4->y());
+    const bool topTwoRows = w < topBarOneRowWidth();
+    const bool bottomTwoRows = w < bottomBarOneRowWidth();
+    const int top = topTwoRows ? kTopBarTwoRowsHeight : kTopBarHeight;
+    const int bottom = bottomTwoRows ? kBottomBarTwoRowsHeight : kBottomBarHeight;
+    Panel1->setGeometry(0, 0, w, top);
+    Panel2->setGeometry(0, height() - bottom, w, bottom);
+    DrawGrid1->setGeometry(0, top, w, std::max(0, height() - top - bottom));
+    const int row = topTwoRows ? kTopSecondRow : 0;
+    BitBtn2->move(w - kBitBtn2Right, 9 + row);
+    BitBtn3->move(w - kBitBtn3Right, 9 + row);
+    Label1->move(w - kLabel1Right, 16 + row);
+    if (bottomTwoRows)
+        BitBtn4->setGeometry(
+            w - kBitBtn4Right, kCopyButtonTwoRowsTop, kCopyButtonWidth, kCopyButtonTwoRowsHeight);
+    else
+        BitBtn4->setGeometry(w - kBitBtn4Right, 13, kCopyButtonWidth, 54);
     if (FilterButton)
         placeFilterButton();
     if (readOnlyNotice_)

@@ -21,44 +21,13 @@ namespace pelamira {
 
 namespace {
 
-// Room the grid keeps at the least: rows of cells still large enough for a caption and a picture.
-constexpr int kGridMinimumHeight = 200;
-// The filter button's least width, and the gaps around it in the top bar.
-constexpr int kFilterMinimumWidth = 80;
-constexpr int kGapAfterFolderButton = 6;
-constexpr int kGapBeforePageLabel = 8;
-// Least room between the category names and the copy button.
-constexpr int kGapBeforeCopyButton = 8;
-
 const char* const kWindowX = "window.x";
 const char* const kWindowY = "window.y";
 const char* const kWindowWidth = "window.width";
 const char* const kWindowHeight = "window.height";
 const char* const kWindowMaximized = "window.maximized";
 
-int rightmostEdge(const std::initializer_list<const QWidget*> controls)
-{
-    int edge = 0;
-    for (const QWidget* control : controls)
-        edge = std::max(edge, control->geometry().right() + 1);
-    return edge;
-}
-
 } // namespace
-
-QSize TForm1::layoutMinimumSize() const
-{
-    // The controls anchored to the left keep their place, those anchored to the right their
-    // distance from the right edge: below this width they would run into each other.
-    const int topLeft = rightmostEdge({ Label7, SpinEdit1, Label8, SpinEdit2, BitBtn1 });
-    const int topRight = Panel1->width() - Label1->x();
-    const int filter = FilterButton ? kGapAfterFolderButton + kFilterMinimumWidth : 0;
-    const int top = topLeft + filter + kGapBeforePageLabel + topRight;
-    const int bottomLeft = rightmostEdge({ Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, CheckBox1, CheckBox2,
-        CheckBox3, CheckBox4, CheckBox5, CheckBox6 });
-    const int bottom = bottomLeft + kGapBeforeCopyButton + (Panel2->width() - BitBtn4->x());
-    return QSize(std::max(top, bottom), Panel1->height() + kGridMinimumHeight + Panel2->height());
-}
 
 void TForm1::restoreWindowPlace()
 {

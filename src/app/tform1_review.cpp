@@ -66,10 +66,12 @@ void TForm1::buildFilterButton()
 
 void TForm1::placeFilterButton()
 {
-    // In the top bar's free space, between the folder button and the page label.
-    const int left = BitBtn1->geometry().right() + 6;
+    // In the top bar's free space, between the folder button and the page label; when the page
+    // controls stand in a second row, at its start.
+    const bool secondRow = Label1->y() > BitBtn1->geometry().bottom();
+    const int left = secondRow ? 8 : BitBtn1->geometry().right() + 6;
     const int width = std::max(80, Label1->x() - 8 - left);
-    FilterButton->setGeometry(left, 12, width, 26);
+    FilterButton->setGeometry(left, secondRow ? Label1->y() - 4 : 12, width, 26);
     showFilter();
 }
 

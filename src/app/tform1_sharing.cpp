@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "app/bevel_panel.h"
+#include "platform/paths.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -8,28 +9,49 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace pelamira {
 
 namespace {
 
 // How often a window that only looks asks whether the folder has been let go.
 constexpr int kLockPollMs = 1000;
+// The read-only notice in full, and as it is put where the bar leaves it little room (the full text
+// stays in its tooltip).
+const char* const kReadOnlyText = "這個資料夾正在另一個視窗中整理，這裡只能查看，不會儲存。";
+const char* const kReadOnlyShortText = "另一個視窗正在整理，這裡只能查看。";
+
+// How long a refused tick is told.
+constexpr int kTickNoticeMs = 5000;
+
+QLabel* noticeLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont font = label->font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
+    label->hide();
+    return label;
+}
 
 } // namespace
 
 void TForm1::buildReadOnlyNotice()
 {
-    readOnlyNotice_ = new QLabel(Panel2);
-    readOnlyNotice_->setObjectName(QStringLiteral("ReadOnlyNotice"));
-    readOnlyNotice_->setText(QString::fromUtf8("這個資料夾正在另一個視窗中整理，這裡只能查看，不會儲存。"));
-    readOnlyNotice_->setWordWrap(true);
-    readOnlyNotice_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont font = readOnlyNotice_->font();
-    font.setPixelSize(12);
-    font.setBold(true);
-    readOnlyNotice_->setFont(font);
-    readOnlyNotice_->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
-    readOnlyNotice_->hide();
+    readOnlyNotice_ = noticeLabel(Panel2, "ReadOnlyNotice");
+    readOnlyNotice_->setText(QString::fromUtf8(kReadOnlyText));
+    readOnlyNotice_->setToolTip(QString::fromUtf8(kReadOnlyText));
+    tickNotice_ = noticeLabel(Panel2, "TickNotice");
+    tickNoticeTimer_ = new QTimer(this);
+    tickNoticeTimer_->setSingleShot(true);
+    tickNoticeTimer_->setInterval(kTickNoticeMs);
+    connect(tickNoticeTimer_, &QTimer::timeout, tickNotice_, &QLabel::hide);
     lockPoll_ = new QTimer(this);
     lockPoll_->setInterval(kLockPollMs);
     connect(lockPoll_, &QTimer::timeout, this, [this] { runHandler([this] { pollFolderLock(); }); });
@@ -42,14 +64,47 @@ void TForm1::showReadOnly()
         box->setEnabled(!looking);
     for (QLineEdit* edit : categoryEdits())
         edit->setReadOnly(looking);
-    // Between the names and the copy button, which still works: copying only reads.
-    const int left = Edit6->geometry().right() + 9;
-    readOnlyNotice_->setGeometry(left, 4, std::max(40, BitBtn4->x() - 8 - left), Panel2->height() - 8);
+    const QRect area = noticeArea();
+    readOnlyNotice_->setGeometry(area);
+    tickNotice_->setGeometry(area);
+    // Beside the names at the designed width the full text would fill the bar in four lines.
+    const QString full = QString::fromUtf8(kReadOnlyText);
+    const int lines = readOnlyNotice_->fontMetrics().horizontalAdvance(full) / std::max(1, area.width()) + 1;
+    readOnlyNotice_->setText(lines <= 2 ? full : QString::fromUtf8(kReadOnlyShortText));
     readOnlyNotice_->setVisible(looking);
     if (looking)
         lockPoll_->start();
     else
         lockPoll_->stop();
+}
+
+QRect TForm1::noticeArea() const
+{
+    // Between the names and the copy button, which still works: copying only reads. When the
+    // copy button stands below the names, beside it.
+    if (bottomBarTwoRows())
+        return QRect(8, BitBtn4->y() - 4, std::max(40, BitBtn4->x() - 16), BitBtn4->height() + 8);
+    const int left = Edit6->geometry().right() + 9;
+    return QRect(left, 4, std::max(40, BitBtn4->x() - 8 - left), Panel2->height() - 8);
+}
+
+bool TForm1::refuseVanished(std::vector<long long>& photos)
+{
+    const std::vector<long long> gone = session_->vanishedPhotos(photos);
+    if (gone.empty())
+        return true;
+    std::erase_if(
+        photos, [&](long long photo) { return std::find(gone.begin(), gone.end(), photo) != gone.end(); });
+    const QString name = QString::fromStdString(
+        afterLastSeparator(session_->photoList()[static_cast<std::size_t>(gone.front())]));
+    tickNotice_->setText(gone.size() == 1
+            ? QString::fromUtf8("「%1」已不在資料夾中，不能勾選。").arg(name)
+            : QString::fromUtf8("「%1」等 %2 張照片已不在資料夾中，不能勾選。").arg(name).arg(gone.size()));
+    tickNotice_->setGeometry(noticeArea());
+    tickNotice_->show();
+    tickNotice_->raise();
+    tickNoticeTimer_->start();
+    return false;
 }
 
 void TForm1::pollFolderLock()

@@ -37,7 +37,9 @@ std::vector<std::string> selectFileLines(const std::string& text)
     return lines;
 }
 
-std::string selectFileBytes(const std::vector<std::string>& lines)
+namespace {
+
+template <typename Lines> std::string bytesOf(const Lines& lines)
 {
     std::size_t size = 0;
     for (const auto& line : lines)
@@ -47,6 +49,18 @@ std::string selectFileBytes(const std::vector<std::string>& lines)
     for (const auto& line : lines)
         bytes.append(line).append("\r\n");
     return bytes;
+}
+
+} // namespace
+
+std::string selectFileBytes(const std::vector<std::string>& lines)
+{
+    return bytesOf(lines);
+}
+
+std::string selectFileBytes(const SelectLines& lines)
+{
+    return bytesOf(lines);
 }
 
 namespace {
@@ -71,7 +85,7 @@ bool lineHasName(const std::string& line, std::string_view name, const std::stri
 
 } // namespace
 
-SelectList::Index SelectList::buildIndex(const std::vector<std::string>& lines)
+SelectList::Index SelectList::buildIndex(const SelectLines& lines)
 {
     Index index;
     std::size_t size = 16;
@@ -89,7 +103,7 @@ SelectList::Index SelectList::buildIndex(const std::vector<std::string>& lines)
 }
 
 std::uint32_t SelectList::find(
-    const Index& index, const std::vector<std::string>& lines, std::string_view name, const std::string& key)
+    const Index& index, const SelectLines& lines, std::string_view name, const std::string& key)
 {
     if (index.table.empty())
         return kNone;
@@ -105,7 +119,7 @@ std::uint32_t SelectList::find(
     }
 }
 
-void SelectList::insertFirst(Index& index, const std::vector<std::string>& lines, std::string_view name,
+void SelectList::insertFirst(Index& index, const SelectLines& lines, std::string_view name,
     const std::string& key, std::size_t position)
 {
     if (position >= kNone)
@@ -173,12 +187,12 @@ void SelectList::setValue(std::string_view name, std::string_view value)
     const auto newName = lineName(line);
     if (newName && newName->size() == name.size()) {
         // The caller's spelling equals the old name under the comparison: same key, same slot.
-        lines_[position] = std::move(line);
+        lines_.set(position, std::move(line));
         return;
     }
     // The rewritten line reads under another name (the caller's name holds "="): the first
     // line of each of the two names may have moved, so the index is made anew.
-    std::vector<std::string> lines = lines_;
+    std::vector<std::string> lines = lines_.toVector();
     lines[position] = std::move(line);
     setLines(std::move(lines));
 }
@@ -188,7 +202,7 @@ int SelectList::count() const
     return static_cast<int>(lines_.size());
 }
 
-const std::vector<std::string>& SelectList::lines() const
+const SelectLines& SelectList::lines() const
 {
     return lines_;
 }
@@ -201,8 +215,9 @@ void SelectList::clear()
 
 void SelectList::setLines(std::vector<std::string> lines)
 {
-    Index index = buildIndex(lines);
-    lines_ = std::move(lines);
+    SelectLines held(std::move(lines));
+    Index index = buildIndex(held);
+    lines_ = std::move(held);
     index_ = std::move(index);
 }
 

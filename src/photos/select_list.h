@@ -1,5 +1,7 @@
 #pragma once
 
+#include "photos/select_lines.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,7 +23,8 @@ public:
     void setValue(std::string_view name, std::string_view value);
 
     int count() const;
-    const std::vector<std::string>& lines() const;
+    // The lines; a copy of them shares their storage (see SelectLines) and costs little.
+    const SelectLines& lines() const;
     void clear();
     // Replaces all lines (for loading and for tests).
     void setLines(std::vector<std::string> lines);
@@ -53,15 +56,15 @@ private:
     };
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-    static Index buildIndex(const std::vector<std::string>& lines);
+    static Index buildIndex(const SelectLines& lines);
     // Position of the first line whose name has that key, or kNone.
-    static std::uint32_t find(const Index& index, const std::vector<std::string>& lines,
-        std::string_view name, const std::string& key);
+    static std::uint32_t find(
+        const Index& index, const SelectLines& lines, std::string_view name, const std::string& key);
     // Records the line at the position unless a line with the same name is recorded already.
-    static void insertFirst(Index& index, const std::vector<std::string>& lines, std::string_view name,
+    static void insertFirst(Index& index, const SelectLines& lines, std::string_view name,
         const std::string& key, std::size_t position);
 
-    std::vector<std::string> lines_;
+    SelectLines lines_;
     std::string folder_;
     Index index_;
 };
@@ -78,6 +81,7 @@ std::optional<std::string_view> lineName(std::string_view line);
 
 // The bytes of a selection file holding the lines: each line followed by CR LF.
 std::string selectFileBytes(const std::vector<std::string>& lines);
+std::string selectFileBytes(const SelectLines& lines);
 
 // The lines of a selection file's bytes: CR LF, a lone CR and a lone LF each end a line; a break
 // at the very end adds no empty line.

@@ -27,7 +27,7 @@ std::string recoveryQuestion(const std::string& folder, const std::string& path,
     return text;
 }
 
-std::vector<std::string> withoutEmptyTicks(const std::vector<std::string>& lines)
+std::vector<std::string> withoutEmptyTicks(const SelectLines& lines)
 {
     std::vector<std::string> kept;
     for (const auto& line : lines) {
@@ -82,7 +82,7 @@ SelectionKeeper::Opened SelectionKeeper::load(
     }
 
     if (record) {
-        TickRemap remap = TickRemap::of(list.lines(), record->photos, photoPaths);
+        TickRemap remap = TickRemap::of(list.lines().toVector(), record->photos, photoPaths);
         if (remap.photosMoved) {
             list.setLines(std::move(remap.lines));
             result.mustSave = true;
@@ -140,8 +140,9 @@ SelectionKeeper::Written SelectionKeeper::write(const Snapshot& snapshot)
         written.folderError = error.what();
         if (snapshot.unsavedWork) {
             try {
-                written.recoveryPath = snapshot.store.writeRecovery(snapshot.folder, snapshot.lines,
-                    StateRecord::photosOf(snapshot.lines, *snapshot.photoPaths), snapshot.folderFile);
+                written.recoveryPath
+                    = snapshot.store.writeRecovery(snapshot.folder, snapshot.lines.toVector(),
+                        StateRecord::photosOf(snapshot.lines, *snapshot.photoPaths), snapshot.folderFile);
             } catch (const AppError& copyError) {
                 written.recoveryError = copyError.what();
             }
@@ -215,7 +216,7 @@ bool SelectionKeeper::changedBehind(const std::string& folder) const
 
 std::string SelectionKeeper::keepListAside(const std::vector<std::string>& photoPaths, const SelectList& list)
 {
-    const std::string copy = store_.writeRecovery(list.folder(), list.lines(),
+    const std::string copy = store_.writeRecovery(list.folder(), list.lines().toVector(),
         StateRecord::photosOf(list.lines(), photoPaths), fileStamp(selectFileOf(list.folder())));
     ownsRecovery_ = false;
     return copy;
@@ -229,8 +230,8 @@ std::string SelectionKeeper::keepFileAside(
     if (isFile(selectFile))
         file.loadFromFile(selectFile);
     // Its keys were written for the photos as they stand now.
-    const std::string copy = store_.writeRecovery(
-        folder, file.lines(), StateRecord::photosOf(file.lines(), photoPaths), fileStamp(selectFile));
+    const std::string copy = store_.writeRecovery(folder, file.lines().toVector(),
+        StateRecord::photosOf(file.lines(), photoPaths), fileStamp(selectFile));
     ownsRecovery_ = false;
     return copy;
 }

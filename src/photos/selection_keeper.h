@@ -1,5 +1,6 @@
 #pragma once
 
+#include "photos/select_lines.h"
 #include "photos/state_store.h"
 
 #include <functional>
@@ -74,7 +75,9 @@ public:
     struct Snapshot {
         StateStore store;
         std::string folder;
-        std::vector<std::string> lines;
+        // Shares the list's storage: taking it copies nothing, and later changes to the list
+        // leave it as it was.
+        SelectLines lines;
         // The folder's photos; they never change while a list of them is shown, so it is shared.
         std::shared_ptr<const std::vector<std::string>> photoPaths;
         bool unsavedWork = false;
@@ -108,7 +111,7 @@ public:
 
 private:
     StateStore store_;
-    std::vector<std::string> saved_;
+    SelectLines saved_;
     // The folder's SELECT.TXT as last loaded or saved; nullopt while it has none.
     std::optional<FileStamp> folderFile_;
     // The recovery copy is this session's own (written now, or taken at opening): a later save

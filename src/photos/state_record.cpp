@@ -27,10 +27,8 @@ bool splitField(std::string_view line, std::string_view word, std::string_view& 
     return true;
 }
 
-} // namespace
-
-std::map<int, std::string> StateRecord::photosOf(
-    const std::vector<std::string>& lines, const std::vector<std::string>& photoPaths)
+template <typename Lines>
+std::map<int, std::string> photosOfLines(const Lines& lines, const std::vector<std::string>& photoPaths)
 {
     std::map<int, std::string> photos;
     for (const auto& line : lines) {
@@ -42,6 +40,20 @@ std::map<int, std::string> StateRecord::photosOf(
             photos.emplace(*index, afterLastSeparator(photoPaths[static_cast<std::size_t>(*index)]));
     }
     return photos;
+}
+
+} // namespace
+
+std::map<int, std::string> StateRecord::photosOf(
+    const std::vector<std::string>& lines, const std::vector<std::string>& photoPaths)
+{
+    return photosOfLines(lines, photoPaths);
+}
+
+std::map<int, std::string> StateRecord::photosOf(
+    const SelectLines& lines, const std::vector<std::string>& photoPaths)
+{
+    return photosOfLines(lines, photoPaths);
 }
 
 std::string StateRecord::render() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "photos/select_lines.h"
 #include "platform/files.h"
 
 #include <map>
@@ -21,6 +22,8 @@ struct StateRecord {
     // The photos behind the photo keys of the lines that name a photo of the list (full paths).
     static std::map<int, std::string> photosOf(
         const std::vector<std::string>& lines, const std::vector<std::string>& photoPaths);
+    static std::map<int, std::string> photosOf(
+        const SelectLines& lines, const std::vector<std::string>& photoPaths);
 
     // A small text file: a header line, then one field per line; any byte of a path or a name
     // survives (line breaks and "%" are written as %XX).

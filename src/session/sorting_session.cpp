@@ -350,6 +350,17 @@ std::vector<long long> SortingSession::clearPhotos(const std::vector<long long>&
     return record(std::move(step));
 }
 
+std::vector<long long> SortingSession::vanishedPhotos(const std::vector<long long>& photos) const
+{
+    std::vector<long long> gone;
+    for (const long long index : photos)
+        if (isPhoto(index) && !pathExists((*photos_)[static_cast<std::size_t>(index)]))
+            gone.push_back(index);
+    if (!gone.empty() && !isDirectory(sourceDir_))
+        gone.clear();
+    return gone;
+}
+
 const std::string& SortingSession::categoryName(int category) const
 {
     static const std::string none;

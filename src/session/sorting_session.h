@@ -119,6 +119,12 @@ public:
     std::vector<long long> toggleCategory(int category, const std::vector<long long>& photos);
     // The six ticks taken off the photos, as one step.
     std::vector<long long> clearPhotos(const std::vector<long long>& photos);
+    // Of the photos, those whose files are gone from a folder that is still there (deleted while
+    // shown): their keys would be stored for nothing, or for whichever photo takes their place
+    // when the folder is listed again. A folder gone as a whole (renamed or deleted while open)
+    // gives none: its work is still taken and kept as a recovery copy. One look at the disk per
+    // photo.
+    std::vector<long long> vanishedPhotos(const std::vector<long long>& photos) const;
 
     // --- Names -------------------------------------------------------------------------------
     // The text of name box n (1 ... 6) as the session knows it.

@@ -1,7 +1,10 @@
+#include "photos/select_list.h"
 #include "platform/files.h"
+#include "view/compare_view.h"
 #include "platform/qt/termination_watch.h"
 #include "support/window_fixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -397,6 +400,91 @@ TEST_F(SelectionKeepingTest, WorkTheFolderWillNotTakeIsKeptAsARecoveryCopyAndOff
         closeWindow();
         EXPECT_EQ(dialogs.messages.size(), 1u);
     }
+}
+
+TEST_F(SelectionKeepingTest, APhotoDeletedWhileShownTakesNoTickFromAnywhere)
+{
+    const std::string folder = makeFolder("deleted", { "A.JPG", "B.JPG", "C.JPG", "D.JPG" });
+    writeBytes(selectFile(folder), kDefaultNames + "0000=1000000000\r\n");
+    remember(folder);
+    TForm1& w = start();
+    fs::remove(folder + "/B.JPG");
+    DrawGrid* grid = w.DrawGrid1;
+    const auto sweep = [&](int from, int to) {
+        QTest::mousePress(grid, Qt::LeftButton, {}, grid->cellRect(from, 0).center());
+        QTest::mouseMove(grid, grid->cellRect(to, 0).center());
+        QTest::mouseRelease(grid, Qt::LeftButton, {}, grid->cellRect(to, 0).center());
+    };
+    struct Way {
+        const char* what;
+        std::function<void()> tick;
+    };
+    const Way ways[] = {
+        { "a click on a box",
+            [&] {
+                clickCell(1, 0);
+                clickBox(3);
+            } },
+        { "a digit",
+            [&] {
+                clickCell(1, 0);
+                pressKey(Qt::Key_3);
+            } },
+        { "a swept range with a digit",
+            [&] {
+                sweep(0, 2);
+                pressKey(Qt::Key_3);
+            } },
+        { "a digit in the large view",
+            [&] {
+                clickCell(1, 0);
+                pressKey(Qt::Key_Return);
+                ASSERT_TRUE(w.photoViewOpen());
+                QTest::keyClick(w.photoView(), Qt::Key_3);
+                QTest::keyClick(w.photoView(), Qt::Key_Escape);
+            } },
+        { "a digit in the compare view",
+            [&] {
+                sweep(1, 2);
+                pressKey(Qt::Key_C);
+                ASSERT_TRUE(w.compareViewOpen());
+                w.compareView()->setActivePane(0);
+                ASSERT_EQ(w.comparedPhotos()[static_cast<std::size_t>(w.compareView()->activePane())], 1);
+                QTest::keyClick(w.compareView(), Qt::Key_3);
+                QTest::keyClick(w.compareView(), Qt::Key_Escape);
+            } },
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        w.tickNotice()->hide();
+        way.tick();
+        // (Showing the photo may leave the zeros a cleared box leaves: that is no tick.)
+        EXPECT_EQ(w.session().selectList().value("0001").find('1'), std::string::npos);
+        EXPECT_TRUE(w.tickNotice()->isVisibleTo(&w));
+        EXPECT_NE(w.tickNotice()->text().indexOf(QStringLiteral("B.JPG")), -1);
+        clickCell(1, 0);
+        EXPECT_EQ(ticks(), "000000");
+    }
+    // The photos still there took their ticks, and the file holds them as it always would.
+    EXPECT_EQ(ticksOf("A.JPG"), "101000");
+    EXPECT_EQ(ticksOf("C.JPG"), "001000");
+    saveClock().advance(1000);
+    SelectList saved;
+    saved.loadFromFile(selectFile(folder));
+    EXPECT_EQ(saved.lines(), w.session().selectList().lines());
+    EXPECT_EQ(saved.value("0000"), "1010000000");
+    EXPECT_EQ(saved.value("0001").find('1'), std::string::npos);
+    EXPECT_EQ(saved.value("0002"), "0010000000");
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // A folder gone as a whole (renamed while open) still takes ticks: they are kept as a
+    // recovery copy (see WorkTheFolderWillNotTakeIsKeptAsARecoveryCopyAndOfferedBack).
+    fs::rename(folder, folder + "-moved");
+    w.tickNotice()->hide();
+    tick("D.JPG", "000001");
+    EXPECT_EQ(ticksOf("D.JPG"), "000001");
+    EXPECT_FALSE(w.tickNotice()->isVisibleTo(&w));
+    fs::rename(folder + "-moved", folder);
 }
 
 TEST_F(SelectionKeepingTest, AReadOnlyFolderKeepsItsWorkAsARecoveryCopy)

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 #include <sys/stat.h>
 
@@ -47,16 +48,56 @@ TEST_F(WindowPlaceTest, TheWindowCannotBeMadeSoSmallThatItsControlsRunIntoEachOt
     TForm1& w = open(makePhotoFolder("photos", 4, 16, 16));
     const QSize minimum = w.minimumSize();
     EXPECT_EQ(minimum, w.layoutMinimumSize());
-    // The page label and the folder button, the copy button and categories 5 and 6 met at 636.
-    EXPECT_GT(minimum.width(), 636);
-    EXPECT_LE(minimum.width(), 800);
+    // A 1280 x 1024 screen at a scale factor of 2 leaves about 640 x 490 for the window.
+    EXPECT_LE(minimum.width(), 620);
+    EXPECT_LE(minimum.height(), 480);
     EXPECT_TRUE(overlaps(w.Panel1).empty());
     w.resize(300, 200);
     EXPECT_EQ(w.size(), minimum);
-    EXPECT_EQ(overlaps(w.Panel1), std::vector<std::string> {});
-    EXPECT_EQ(overlaps(w.Panel2), std::vector<std::string> {});
-    EXPECT_GE(w.DrawGrid1->height(), 150);
-    EXPECT_EQ(w.BitBtn3->geometry().right(), w.width() - 7);
+
+    const QRect designedFolderButton = w.BitBtn1->geometry();
+    const QRect designedName6 = w.Edit6->geometry();
+    struct Case {
+        int width;
+        bool topTwoRows;
+        bool bottomTwoRows;
+    };
+    // The page label and the folder button, the copy button and categories 5 and 6 met at 636
+    // before the bars took a second row.
+    const Case cases[] = { { minimum.width(), true, true }, { 620, true, true }, { 636, true, true },
+        { 676, true, true }, { 700, true, true }, { 784, true, true }, { 785, true, false },
+        { 793, true, false }, { 794, false, false }, { 800, false, false }, { 1400, false, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        w.resize(c.width, minimum.height());
+        ASSERT_EQ(w.width(), c.width);
+        // The notice of a folder only looked at is the widest thing the bottom bar shows.
+        w.readOnlyNotice()->show();
+        EXPECT_EQ(overlaps(w.Panel1), std::vector<std::string> {});
+        EXPECT_EQ(overlaps(w.Panel2), std::vector<std::string> {});
+        for (QWidget* bar : { static_cast<QWidget*>(w.Panel1), static_cast<QWidget*>(w.Panel2) })
+            for (QWidget* control : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!control->isHidden())
+                    EXPECT_TRUE(QRect(QPoint(), bar->size()).contains(control->geometry()))
+                        << control->metaObject()->className() << " " << control->objectName().toStdString();
+        // The bars and the grid share the window's height without overlapping.
+        EXPECT_EQ(w.DrawGrid1->y(), w.Panel1->height());
+        EXPECT_EQ(w.Panel2->y(), w.DrawGrid1->geometry().bottom() + 1);
+        EXPECT_EQ(w.Panel2->geometry().bottom(), w.height() - 1);
+        EXPECT_GE(w.DrawGrid1->height(), 150);
+        EXPECT_EQ(w.Panel1->height() > 50, c.topTwoRows);
+        EXPECT_EQ(w.Panel2->height() > 80, c.bottomTwoRows);
+        // Every control keeps its designed size, the page controls and the copy button their
+        // distance from the right edge; the folder button and the names never move.
+        EXPECT_EQ(w.BitBtn1->geometry(), designedFolderButton);
+        EXPECT_EQ(w.Edit6->geometry(), designedName6);
+        EXPECT_EQ(w.BitBtn3->geometry().right(), w.width() - 7);
+        EXPECT_EQ(w.BitBtn4->geometry().right(), w.width() - 10);
+        EXPECT_EQ(w.BitBtn4->width(), 199);
+        EXPECT_GE(w.FilterButton->width(), 80);
+        EXPECT_GE(w.readOnlyNotice()->width(), c.bottomTwoRows ? 200 : 40);
+        w.readOnlyNotice()->hide();
+    }
 }
 
 TEST_F(WindowPlaceTest, AWindowThatDoesNotFitTheScreenIsMadeToFit)

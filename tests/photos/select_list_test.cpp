@@ -204,7 +204,7 @@ TEST(PhotoKeyTest, HasAtLeastFourDigitsAndIsNeverCut)
 TEST_F(SelectListTest, AFailedLoadLeavesTheListAsItWas)
 {
     SelectList list = loaded("SELECT_01_NAME=Cats\n0003=0100000000\n");
-    const Lines before = list.lines();
+    const Lines before = list.lines().toVector();
     test::makeDir(dir.file("folder"));
     for (const std::string& path : { dir.file("missing.txt"), dir.file("folder"), file + "/below-a-file" }) {
         SCOPED_TRACE(path);
