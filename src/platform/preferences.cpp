@@ -58,8 +58,12 @@ void Preferences::load()
     }
 }
 
-void Preferences::save() const
+void Preferences::save()
 {
+    // Another window may have saved its own choices since this file was read.
+    load();
+    for (const auto& [key, value] : changes_)
+        apply(key, value);
     std::string bytes;
     for (const auto& [key, value] : lines_)
         bytes += (key.empty() ? value : key + "=" + value) + "\n";
@@ -67,6 +71,8 @@ void Preferences::save() const
     if (!folder.empty() && !makePath(folder))
         throw AppError(formatMessage("Unable to create file \"%s\"", path_));
     writeFileAtomic(path_, bytes);
+    // Kept until written, so that a save that failed can be tried again.
+    changes_.clear();
 }
 
 std::optional<std::string> Preferences::value(const std::string& key) const
@@ -95,12 +101,22 @@ void Preferences::set(const std::string& key, const std::string& value)
 {
     if (key.empty() || key.find('=') != std::string::npos || breaksLine(key) || breaksLine(value))
         return;
+    apply(key, value);
+    changes_.emplace_back(key, value);
+}
+
+void Preferences::apply(const std::string& key, const std::optional<std::string>& value)
+{
+    if (!value) {
+        std::erase_if(lines_, [&](const auto& line) { return line.first == key; });
+        return;
+    }
     bool found = false;
     for (auto line = lines_.begin(); line != lines_.end();) {
         if (line->first != key) {
             ++line;
         } else if (!found) {
-            line->second = value;
+            line->second = *value;
             found = true;
             ++line;
         } else {
@@ -108,7 +124,7 @@ void Preferences::set(const std::string& key, const std::string& value)
         }
     }
     if (!found)
-        lines_.emplace_back(key, value);
+        lines_.emplace_back(key, *value);
 }
 
 void Preferences::setInteger(const std::string& key, long long value)
@@ -118,7 +134,10 @@ void Preferences::setInteger(const std::string& key, long long value)
 
 void Preferences::remove(const std::string& key)
 {
-    std::erase_if(lines_, [&](const auto& line) { return !key.empty() && line.first == key; });
+    if (key.empty())
+        return;
+    apply(key, std::nullopt);
+    changes_.emplace_back(key, std::nullopt);
 }
 
 } // namespace pelamira

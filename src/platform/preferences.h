@@ -21,9 +21,11 @@ public:
 
     // Reads the file. A missing or unreadable file means the defaults: nothing is reported.
     void load();
-    // Writes the file whole through a temporary file, making its folder first. Throws AppError
-    // when it cannot be written; the old file then stays whole.
-    void save() const;
+    // Writes the file whole through a temporary file, making its folder first. The file is read
+    // again first and only the keys set or removed here since the last save are changed in it, so
+    // that two windows closing one after the other keep each other's choices. Throws AppError when
+    // it cannot be written; the old file then stays whole.
+    void save();
 
     std::optional<std::string> value(const std::string& key) const;
     // nullopt when the key is missing or its value is not a whole decimal integer.
@@ -35,7 +37,11 @@ public:
     void remove(const std::string& key);
 
 private:
+    void apply(const std::string& key, const std::optional<std::string>& value);
+
     std::string path_;
+    // What set() and remove() changed since the last save, in order (nullopt: removed).
+    std::vector<std::pair<std::string, std::optional<std::string>>> changes_;
     // Lines in file order: a key with its value, or (empty key) a line kept as it is.
     std::vector<std::pair<std::string, std::string>> lines_;
 };

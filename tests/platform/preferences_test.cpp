@@ -58,6 +58,29 @@ TEST(PreferencesTest, KeysAndValuesGoThroughTheFileAndOtherLinesStay)
     EXPECT_EQ(readBytes(path), "# by hand\nwindow.x=9\n=odd\nwindow.y=\n");
 }
 
+TEST(PreferencesTest, TwoHoldersOfTheFileKeepEachOthersChoices)
+{
+    // Two windows read the file at their start and save at their close, one after the other.
+    TempDir dir;
+    const std::string path = dir.file("preferences.ini");
+    writeBytes(path, "# by hand\nwindow.x=1\ngrid.upright=0\nold=1\n");
+    Preferences first(path);
+    Preferences second(path);
+    first.load();
+    second.load();
+    first.set("grid.upright", "1");
+    first.remove("old");
+    first.save();
+    second.setInteger("window.x", 7);
+    second.save();
+    EXPECT_EQ(readBytes(path), "# by hand\nwindow.x=7\ngrid.upright=1\n");
+    EXPECT_EQ(second.value("grid.upright"), "1");
+
+    // A save with nothing changed writes back what the file holds, not what was read at the start.
+    first.save();
+    EXPECT_EQ(readBytes(path), "# by hand\nwindow.x=7\ngrid.upright=1\n");
+}
+
 TEST(PreferencesTest, AnUnreadableFileMeansDefaultsAndAFailedWriteLeavesTheOldFile)
 {
     TempDir dir;
@@ -85,6 +108,9 @@ TEST(PreferencesTest, AnUnreadableFileMeansDefaultsAndAFailedWriteLeavesTheOldFi
     ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
     if (::geteuid() != 0)
         EXPECT_EQ(readBytes(path), "window.x=5\n");
+    // The change that could not be written is written by the next save.
+    kept.save();
+    EXPECT_EQ(readBytes(path), "window.x=6\n");
 }
 
 } // namespace
