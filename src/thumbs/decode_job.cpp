@@ -180,6 +180,12 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         job.task(*job.cancelled);
         return outcome;
     }
+    if (!job.checks.empty()) {
+        for (const StampCheck& check : job.checks)
+            if (fileStamp(check.key.path) != check.stamp)
+                outcome.stale.push_back(check);
+        return outcome;
+    }
     if (job.source.isNull() && job.kind == PictureKind::Thumbnail && job.lookFirst
         && lookFirst(job, outcome)) {
         if (outcome.error.empty())
