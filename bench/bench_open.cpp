@@ -79,6 +79,8 @@ OpenRun openOnce(const std::string& scratch, const std::string& folder, int seri
     ::setenv("XDG_STATE_HOME", (scratch + "/state-" + std::to_string(serial)).c_str(), 1);
     auto form = makeWindow(dialogs, scratch, folder, 5, 4, 800, 470);
     OpenRun run;
+    if (!form->session().photoList().empty())
+        std::printf("  (the window opened the folder before it was timed)\n");
     run.openMs = timeMs([&] {
         form->FormActivate();
         QCoreApplication::processEvents(); // what the opening posted for right after it

@@ -32,17 +32,41 @@ std::vector<DecodeJob> JobQueue::drain()
     return jobs;
 }
 
-std::optional<DecodeJob> JobQueue::take(bool wait)
+namespace {
+
+// A picture on screen now: the view's photo or the grid's page (not work ahead, not side work).
+bool forShown(const DecodeJob& job)
+{
+    return job.tier == 0 && !job.task && job.checks.empty();
+}
+
+} // namespace
+
+std::optional<DecodeJob> JobQueue::take(bool wait, bool orCalm)
 {
     std::unique_lock lock(mutex_);
     if (wait)
-        ready_.wait(lock, [this] { return closed_ || !jobs_.empty(); });
+        ready_.wait(lock, [this, orCalm] { return closed_ || !jobs_.empty() || (orCalm && shownRunning_ == 0); });
     if (closed_ || jobs_.empty())
         return std::nullopt;
     DecodeJob job = std::move(jobs_.front());
     jobs_.pop_front();
+    if (forShown(job))
+        ++shownRunning_;
     return job;
 }
+
+void JobQueue::finished(const DecodeJob& job)
+{
+    if (!forShown(job))
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        --shownRunning_;
+    }
+    ready_.notify_all();
+}
+
 
 void JobQueue::close()
 {

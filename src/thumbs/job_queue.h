@@ -20,8 +20,11 @@ public:
     void assign(std::vector<DecodeJob> jobs);
     // Takes every waiting job out, best first.
     std::vector<DecodeJob> drain();
-    // Takes the best job. With `wait`, blocks until there is one or the queue is closed.
-    std::optional<DecodeJob> take(bool wait);
+    // Takes the best job. With `wait`, blocks until there is one or the queue is closed; with
+    // `orCalm` as well, returns (with none) once no shown picture is being made either.
+    std::optional<DecodeJob> take(bool wait, bool orCalm = false);
+    // A job taken has ended.
+    void finished(const DecodeJob& job);
     // Wakes every waiting thread for good; take() returns nothing from then on.
     void close();
     bool closed() const;
@@ -35,6 +38,7 @@ private:
     std::condition_variable ready_;
     std::deque<DecodeJob> jobs_;
     bool closed_ = false;
+    int shownRunning_ = 0;
 };
 
 } // namespace pelamira
