@@ -140,10 +140,9 @@ void ThumbLoader::rebuild(bool check)
 
     std::unordered_map<std::uint64_t, DecodeJob> waiting;
     std::vector<DecodeJob> queued;
-    for (auto& job : queue_.drain()) {
-        if (job.task)
-            queued.push_back(std::move(job)); // side work waits on at its own place
-        else if (!job.checks.empty() && check)
+    // Side work waits on at its own place, untouched.
+    for (auto& job : queue_.drainPictures()) {
+        if (!job.checks.empty() && check)
             checks_.erase(job.id); // the new check covers what is wanted now
         else if (!job.checks.empty())
             queued.push_back(std::move(job));
@@ -216,7 +215,7 @@ void ThumbLoader::rebuild(bool check)
             job.cancelled->store(true);
     }
     wanted_ = std::move(next);
-    queue_.assign(std::move(queued));
+    queue_.assignPictures(std::move(queued));
     countShown();
 }
 
