@@ -93,6 +93,8 @@ void BurstScanner::open(std::uint64_t list, std::string folder, std::vector<std:
     headerKnown_.assign(paths_.size(), false);
     kept_ = BurstFacts(folder_);
     loaded_.reset();
+    saved_.reset();
+    unsaved_.clear();
     factsLoaded_ = false;
     scoring_.clear();
     grouping_ = BurstGrouping();
@@ -105,7 +107,14 @@ void BurstScanner::open(std::uint64_t list, std::string folder, std::vector<std:
             const std::atomic<bool>&) {
             auto kept = std::make_shared<BurstFacts>(
                 root.empty() ? BurstFacts(folder) : BurstStore(root).load(folder));
-            post(mailbox, generation, [this, kept] { factsLoaded(kept); });
+            // The copies for the window's thread and for the saves are made here, off it.
+            auto own = std::make_shared<BurstFacts>(*kept);
+            auto saved = std::make_shared<BurstFacts>(*kept);
+            post(mailbox, generation, [this, kept, own, saved] {
+                kept_ = std::move(*own);
+                saved_ = saved;
+                factsLoaded(kept);
+            });
         });
 }
 
@@ -129,10 +138,10 @@ std::string BurstScanner::nameOf(int photo) const
 
 void BurstScanner::factsLoaded(std::shared_ptr<const BurstFacts> kept)
 {
-    kept_ = *kept;
     loaded_ = std::move(kept);
     factsLoaded_ = true;
     planHeaders();
+    saveSoon();
 }
 
 void BurstScanner::planHeaders()
@@ -194,7 +203,7 @@ void BurstScanner::headersRead(const std::vector<Scanned>& scanned)
         headerKnown_[static_cast<std::size_t>(photo)] = true;
         const std::string name = nameOf(photo);
         if (kept_.find(name, found.stamp) == nullptr || !(*kept_.find(name, found.stamp) == facts))
-            kept_.forFile(name, found.stamp) = facts;
+            keep(name, facts);
     }
     regroupSoon();
     saveSoon();
@@ -214,8 +223,7 @@ void BurstScanner::thumbnailDecoded(const std::string& path, long long photo, co
     facts.hash = differenceHashRgb32(reinterpret_cast<const std::uint32_t*>(rgb.constBits()), rgb.width(),
         rgb.height(), rgb.bytesPerLine());
     if (headerKnown_[static_cast<std::size_t>(photo)]) {
-        PhotoFacts& kept = kept_.forFile(nameOf(static_cast<int>(photo)), facts.stamp);
-        kept = facts;
+        keep(nameOf(static_cast<int>(photo)), facts);
         saveSoon();
     }
     regroupSoon();
@@ -232,7 +240,7 @@ void BurstScanner::scored(int photo, std::optional<FileStamp> stamp, std::option
     if (!score)
         return; // a photo that cannot be read stays unscored (and is not tried again)
     facts.sharpness = score;
-    kept_.forFile(nameOf(photo), facts.stamp) = facts;
+    keep(nameOf(photo), facts);
     scoring_.erase(photo);
     regroupSoon();
     saveSoon();
@@ -243,7 +251,9 @@ void BurstScanner::regroupSoon()
     if (regroupScheduled_)
         return;
     regroupScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
+    const qint64 wait
+        = lastRegroup_.isValid() ? std::max<qint64>(0, regroupPauseMs_ - lastRegroup_.elapsed()) : 0;
+    QTimer::singleShot(static_cast<int>(wait), this, [this] {
         regroupScheduled_ = false;
         regroup();
     });
@@ -251,6 +261,8 @@ void BurstScanner::regroupSoon()
 
 void BurstScanner::regroup()
 {
+    QElapsedTimer clock;
+    clock.start();
     std::vector<BurstPhoto> photos(facts_.size());
     std::vector<std::optional<double>> scores(facts_.size());
     for (std::size_t i = 0; i < facts_.size(); ++i) {
@@ -265,6 +277,8 @@ void BurstScanner::regroup()
         sharpest_[burst] = grouping_.sharpest(static_cast<int>(burst), scores).value_or(-1);
     planScores();
     emit changed();
+    regroupPauseMs_ = clock.elapsed() * 9;
+    lastRegroup_.start();
 }
 
 void BurstScanner::planScores()
@@ -300,9 +314,16 @@ void BurstScanner::planScores()
     }
 }
 
+void BurstScanner::keep(const std::string& name, const PhotoFacts& facts)
+{
+    kept_.forFile(name, facts.stamp) = facts;
+    if (!stateRoot_.empty())
+        unsaved_.emplace_back(name, facts);
+}
+
 void BurstScanner::saveSoon()
 {
-    if (stateRoot_.empty() || !kept_.modified())
+    if (stateRoot_.empty() || unsaved_.empty() || !saved_)
         return;
     if (saving_) {
         saveAgain_ = true;
@@ -310,13 +331,16 @@ void BurstScanner::saveSoon()
     }
     saving_ = true;
     saveAgain_ = false;
-    auto copy = std::make_shared<BurstFacts>(kept_);
-    kept_.markSaved();
+    std::vector<std::pair<std::string, PhotoFacts>> changes;
+    changes.swap(unsaved_);
     const std::uint64_t generation = generation_;
     addJob(kLaterTier, kAfterShown + (1 << 29),
-        [this, mailbox = mailbox_, generation, copy, root = stateRoot_](const std::atomic<bool>&) {
+        [this, mailbox = mailbox_, generation, saved = saved_, changes = std::move(changes),
+            root = stateRoot_](const std::atomic<bool>&) {
+            for (const auto& [name, facts] : changes)
+                saved->forFile(name, facts.stamp) = facts;
             try {
-                BurstStore(root).save(*copy);
+                BurstStore(root).save(*saved);
             } catch (const AppError&) {
                 // Kept facts only spare work: a folder whose facts cannot be written is measured again.
             }

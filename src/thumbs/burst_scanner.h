@@ -4,6 +4,7 @@
 #include "bursts/burst_grouping.h"
 
 #include <QImage>
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <cstdint>
@@ -84,6 +85,8 @@ private:
     void regroup();
     void planScores();
     void saveSoon();
+    // Keeps the photo's facts, for this run and (through the next save) the next ones.
+    void keep(const std::string& name, const PhotoFacts& facts);
     std::string nameOf(int photo) const;
 
     ThumbLoader& loader_;
@@ -98,12 +101,21 @@ private:
     std::vector<bool> headerKnown_;
     BurstFacts kept_;
     std::shared_ptr<const BurstFacts> loaded_;
+    // The saves' own copy of the kept facts, touched only by the save jobs (one at a time), and the
+    // facts kept since the last save began: a save brings its copy up to date and writes it, so
+    // that a folder's worth of facts is never copied on the window's thread.
+    std::shared_ptr<BurstFacts> saved_;
+    std::vector<std::pair<std::string, PhotoFacts>> unsaved_;
     bool factsLoaded_ = false;
     std::vector<long long> shown_;
     std::set<int> scoring_; // queued or running, or failed for good
     BurstGrouping grouping_;
     std::vector<int> sharpest_; // by burst; -1 while none is scored
     bool regroupScheduled_ = false;
+    // The grouping goes over the whole folder: while a big folder's headers come in batch after
+    // batch, it waits after each run long enough to take at most a tenth of the window's time.
+    QElapsedTimer lastRegroup_;
+    qint64 regroupPauseMs_ = 0;
     bool saving_ = false;
     bool saveAgain_ = false;
     int busy_ = 0;

@@ -46,13 +46,17 @@ void ThreadPoolExecutor::start(JobQueue& queue, Deliver deliver)
         threads_.emplace_back([&queue, deliver] {
             lowerThisThreadsPriority();
             JobReaders readers;
-            // Thumbnails for the shared cache are written when no picture is waiting: a page's
-            // pictures, and those of the pages ahead, are not held up by them. Those still unwritten
-            // when the loader goes are dropped (the next visit writes them).
+            // Thumbnails for the shared cache are written when no picture is waiting and none on
+            // screen is being made on another thread: a page's pictures, and those of the pages
+            // ahead, are not held up by them (on a machine whose other work leaves the program one
+            // core, a write beside the page's last decode would take half of it). Those still
+            // unwritten when the loader goes are dropped (the next visit writes them).
             std::deque<std::function<void()>> stores;
             for (;;) {
-                if (auto job = queue.take(stores.empty())) {
-                    if (auto store = runDecodeJob(*job, readers, deliver))
+                if (auto job = queue.take(true, !stores.empty())) {
+                    auto store = runDecodeJob(*job, readers, deliver);
+                    queue.finished(*job);
+                    if (store)
                         stores.push_back(std::move(store));
                     // Each waiting store holds a thumbnail's pixels: a few, never a folder's worth.
                     if (stores.size() > kMaxWaitingStores) {

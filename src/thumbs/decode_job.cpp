@@ -226,6 +226,12 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         job.task(*job.cancelled);
         return outcome;
     }
+    if (!job.checks.empty()) {
+        for (const StampCheck& check : job.checks)
+            if (fileStamp(check.key.path) != check.stamp)
+                outcome.stale.push_back(check);
+        return outcome;
+    }
     const auto makeThumbnail = [&job, &outcome] {
         outcome.cell = job.cell;
         outcome.fit = job.fit;

@@ -16,8 +16,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pelamira {
+
+// A cached picture's photo and the file's version the picture was made from.
+struct StampCheck {
+    PictureKey key;
+    std::optional<FileStamp> stamp;
+};
 
 // One piece of work for a decoding thread: decode the file (unless `source` already holds its
 // picture) and stretch the picture: a thumbnail to the cell in the form asked for, a picture for
@@ -45,6 +52,9 @@ struct DecodeJob {
     // Work of another kind (ThumbLoader::addSideJob): run instead of any decode, unless cancelled
     // first; it hands its results on by itself, and its outcome carries only the id.
     std::function<void(const std::atomic<bool>& cancelled)> task;
+    // Cached pictures to check against their files, instead of any decode: those whose file is no
+    // longer the version they were made from come back in the outcome's `stale`.
+    std::vector<StampCheck> checks;
 };
 
 struct DecodeOutcome {
@@ -64,6 +74,7 @@ struct DecodeOutcome {
     bool decoded = false; // a picture was made anew (not only stretched) ...
     PictureFrom from = PictureFrom::Photo; // ... from this
     bool cancelled = false;
+    std::vector<StampCheck> stale; // of the job's checks, those whose file changed (as they were given)
 };
 
 // The decoders of one thread.

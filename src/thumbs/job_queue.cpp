@@ -1,6 +1,7 @@
 #include "thumbs/job_queue.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace pelamira {
 
@@ -8,8 +9,9 @@ void JobQueue::push(DecodeJob job)
 {
     {
         std::lock_guard lock(mutex_);
-        const auto at = std::upper_bound(jobs_.begin(), jobs_.end(), job, runsBefore);
-        jobs_.insert(at, std::move(job));
+        auto& jobs = job.task ? side_ : pictures_;
+        const auto at = std::upper_bound(jobs.begin(), jobs.end(), job, runsBefore);
+        jobs.insert(at, std::move(job));
     }
     ready_.notify_one();
 }
@@ -19,7 +21,10 @@ void JobQueue::assign(std::vector<DecodeJob> jobs)
     std::stable_sort(jobs.begin(), jobs.end(), runsBefore);
     {
         std::lock_guard lock(mutex_);
-        jobs_.assign(std::make_move_iterator(jobs.begin()), std::make_move_iterator(jobs.end()));
+        pictures_.clear();
+        side_.clear();
+        for (auto& job : jobs)
+            (job.task ? side_ : pictures_).push_back(std::move(job));
     }
     ready_.notify_all();
 }
@@ -27,29 +32,89 @@ void JobQueue::assign(std::vector<DecodeJob> jobs)
 std::vector<DecodeJob> JobQueue::drain()
 {
     std::lock_guard lock(mutex_);
-    std::vector<DecodeJob> jobs(std::make_move_iterator(jobs_.begin()), std::make_move_iterator(jobs_.end()));
-    jobs_.clear();
+    std::vector<DecodeJob> jobs;
+    jobs.reserve(pictures_.size() + side_.size());
+    std::merge(std::make_move_iterator(pictures_.begin()), std::make_move_iterator(pictures_.end()),
+        std::make_move_iterator(side_.begin()), std::make_move_iterator(side_.end()), std::back_inserter(jobs),
+        runsBefore);
+    pictures_.clear();
+    side_.clear();
     return jobs;
 }
 
-std::optional<DecodeJob> JobQueue::take(bool wait)
+void JobQueue::assignPictures(std::vector<DecodeJob> jobs)
+{
+    std::stable_sort(jobs.begin(), jobs.end(), runsBefore);
+    {
+        std::lock_guard lock(mutex_);
+        pictures_.clear();
+        for (auto& job : jobs) {
+            if (!job.task) {
+                pictures_.push_back(std::move(job));
+            } else {
+                const auto at = std::upper_bound(side_.begin(), side_.end(), job, runsBefore);
+                side_.insert(at, std::move(job));
+            }
+        }
+    }
+    ready_.notify_all();
+}
+
+std::vector<DecodeJob> JobQueue::drainPictures()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<DecodeJob> jobs(std::make_move_iterator(pictures_.begin()), std::make_move_iterator(pictures_.end()));
+    pictures_.clear();
+    return jobs;
+}
+
+namespace {
+
+// A picture on screen now: the view's photo or the grid's page (not work ahead, not side work).
+bool forShown(const DecodeJob& job)
+{
+    return job.tier == 0 && !job.task && job.checks.empty();
+}
+
+} // namespace
+
+std::optional<DecodeJob> JobQueue::take(bool wait, bool orCalm)
 {
     std::unique_lock lock(mutex_);
+    const auto none = [this] { return pictures_.empty() && side_.empty(); };
     if (wait)
-        ready_.wait(lock, [this] { return closed_ || !jobs_.empty(); });
-    if (closed_ || jobs_.empty())
+        ready_.wait(lock, [&] { return closed_ || !none() || (orCalm && shownRunning_ == 0); });
+    if (closed_ || none())
         return std::nullopt;
-    DecodeJob job = std::move(jobs_.front());
-    jobs_.pop_front();
+    auto& from = side_.empty() || (!pictures_.empty() && !runsBefore(side_.front(), pictures_.front()))
+        ? pictures_
+        : side_;
+    DecodeJob job = std::move(from.front());
+    from.pop_front();
+    if (forShown(job))
+        ++shownRunning_;
     return job;
 }
+
+void JobQueue::finished(const DecodeJob& job)
+{
+    if (!forShown(job))
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        --shownRunning_;
+    }
+    ready_.notify_all();
+}
+
 
 void JobQueue::close()
 {
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
-        jobs_.clear();
+        pictures_.clear();
+        side_.clear();
     }
     ready_.notify_all();
 }
@@ -63,15 +128,21 @@ bool JobQueue::closed() const
 std::size_t JobQueue::size() const
 {
     std::lock_guard lock(mutex_);
-    return jobs_.size();
+    return pictures_.size() + side_.size();
 }
 
 std::vector<std::string> JobQueue::paths() const
 {
     std::lock_guard lock(mutex_);
+    std::vector<const DecodeJob*> jobs;
+    for (const auto& job : pictures_)
+        jobs.push_back(&job);
+    for (const auto& job : side_)
+        jobs.push_back(&job);
+    std::stable_sort(jobs.begin(), jobs.end(), [](const DecodeJob* a, const DecodeJob* b) { return runsBefore(*a, *b); });
     std::vector<std::string> paths;
-    for (const auto& job : jobs_)
-        paths.push_back(job.path);
+    for (const DecodeJob* job : jobs)
+        paths.push_back(job->path);
     return paths;
 }
 

@@ -134,7 +134,7 @@ void ThumbLoader::setFocus(const std::vector<std::pair<LoaderClient, const Thumb
     }
 }
 
-void ThumbLoader::rebuild()
+void ThumbLoader::rebuild(bool check)
 {
     // The view's items first: they outrank the grid's wherever both want the same picture.
     std::vector<std::pair<LoaderClient, const ThumbWant*>> items;
@@ -145,12 +145,16 @@ void ThumbLoader::rebuild()
 
     std::unordered_map<std::uint64_t, DecodeJob> waiting;
     std::vector<DecodeJob> queued;
-    for (auto& job : queue_.drain()) {
-        if (job.task)
-            queued.push_back(std::move(job)); // side work waits on at its own place
+    // Side work waits on at its own place, untouched.
+    for (auto& job : queue_.drainPictures()) {
+        if (!job.checks.empty() && check)
+            checks_.erase(job.id); // the new check covers what is wanted now
+        else if (!job.checks.empty())
+            queued.push_back(std::move(job));
         else
             waiting.emplace(job.id, std::move(job));
     }
+    std::vector<StampCheck> toCheck;
 
     std::unordered_map<PictureKey, Wanted, PictureKeyHash> next;
     int order = 0;
@@ -163,13 +167,11 @@ void ThumbLoader::rebuild()
             item->pixelRatio, item->fit };
         const ThumbEntry* entry = cache_.find(key);
         if (entry) {
-            // A file changed on disk since it was decoded is decoded again.
-            if (entry->stamp != fileStamp(item->path)) {
-                cache_.erase(key);
-                entry = nullptr;
-            } else {
-                cache_.place(key, { list, item->position });
-            }
+            cache_.place(key, { list, item->position });
+            // Whether the file changed since is asked on a decoding thread: a stat of every photo
+            // of the pages around, at each move, would be the window's to wait for.
+            if (check)
+                toCheck.push_back({ key, entry->stamp });
         }
         if (!served(key, wanted, entry)) {
             const bool decodes = needsDecode(key, wanted, entry);
@@ -201,6 +203,14 @@ void ThumbLoader::rebuild()
         next.emplace(std::move(key), wanted);
     }
     nextOrder_ = order;
+    if (!toCheck.empty()) {
+        DecodeJob job;
+        job.id = nextJob_++;
+        job.rank = -1; // a stat a photo: before any picture is made
+        job.checks = std::move(toCheck);
+        checks_.insert(job.id);
+        queued.push_back(std::move(job));
+    }
 
     for (const auto& [id, job] : waiting)
         jobs_.erase(id);
@@ -210,7 +220,7 @@ void ThumbLoader::rebuild()
             job.cancelled->store(true);
     }
     wanted_ = std::move(next);
-    queue_.assign(std::move(queued));
+    queue_.assignPictures(std::move(queued));
     countShown();
 }
 
@@ -259,6 +269,10 @@ void ThumbLoader::receive(DecodeOutcome outcome)
 {
     if (side_.erase(outcome.id) > 0)
         return;
+    if (checks_.erase(outcome.id) > 0) {
+        receiveChecks(outcome);
+        return;
+    }
     const auto running = jobs_.find(outcome.id);
     if (running == jobs_.end())
         return;
@@ -309,6 +323,23 @@ void ThumbLoader::receive(DecodeOutcome outcome)
     else
         emit previewReady(outcome.path, wanted.position, entry);
     countShown();
+}
+
+void ThumbLoader::receiveChecks(const DecodeOutcome& outcome)
+{
+    bool dropped = false;
+    for (const StampCheck& check : outcome.stale) {
+        // Only the picture that was checked: one decoded since is of the file as it is now.
+        const ThumbEntry* entry = cache_.find(check.key);
+        if (entry && entry->stamp == check.stamp) {
+            cache_.erase(check.key);
+            dropped = true;
+        }
+    }
+    // Whatever of it is still wanted is decoded again (and what was queued for the old picture,
+    // a new stretch of it, is dropped).
+    if (dropped)
+        rebuild(false);
 }
 
 void ThumbLoader::countShown()

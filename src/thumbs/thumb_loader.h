@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pelamira {
@@ -57,8 +58,9 @@ public:
     ~ThumbLoader() override;
 
     // Replaces what the client wants by `items`, in priority order within each tier, for photo
-    // list `list`; the other client's wanted set stays. Cached pictures whose file changed since
-    // are dropped and decoded again.
+    // list `list`; the other client's wanted set stays. The wanted pictures in the cache are
+    // checked against their files on a decoding thread, before anything else there: those whose
+    // file changed since are dropped and decoded again.
     void want(LoaderClient client, std::uint64_t list, std::vector<ThumbWant> items);
     // The grid's want.
     void want(std::uint64_t list, std::vector<ThumbWant> items)
@@ -83,8 +85,8 @@ public:
     bool pending(const std::string& path, PictureKind kind = PictureKind::Thumbnail) const;
     // Wanted thumbnails of the grid's tier 0 still being worked on.
     int shownPending() const { return shownPending_; }
-    // No job waits or runs (side jobs included).
-    bool idle() const { return jobs_.empty() && side_.empty(); }
+    // No job waits or runs (side jobs and checks of cached pictures included).
+    bool idle() const { return jobs_.empty() && side_.empty() && checks_.empty(); }
 
     // Queues work of another kind (DecodeJob::task) for the decoding threads, placed among the
     // pictures by its rank, tier and order; it stays queued whatever is wanted later, until it has
@@ -148,8 +150,10 @@ private:
     // Whether a job does what is wanted now.
     static bool doesWhatIsWanted(const DecodeJob& job, const Wanted& wanted, bool decodes);
     DecodeJob makeJob(const PictureKey& key, const Wanted& wanted, const ThumbEntry* entry);
-    // Builds the wanted set anew from both clients' wants.
-    void rebuild();
+    // Builds the wanted set anew from both clients' wants; with `check`, has the cached pictures
+    // among them checked against their files.
+    void rebuild(bool check = true);
+    void receiveChecks(const DecodeOutcome& outcome);
     void setFocus(const std::vector<std::pair<LoaderClient, const ThumbWant*>>& items);
     void receive(DecodeOutcome outcome);
     void countShown();
@@ -164,6 +168,8 @@ private:
     std::unordered_map<std::uint64_t, Running> jobs_;
     // Side jobs queued or running, by id.
     std::unordered_map<std::uint64_t, std::shared_ptr<std::atomic<bool>>> side_;
+    // Checks of cached pictures queued or running.
+    std::unordered_set<std::uint64_t> checks_;
     std::uint64_t nextJob_ = 1;
     int nextOrder_ = 0;
     int shownPending_ = 0;

@@ -26,7 +26,9 @@ public:
     void finish(const DecodeJob& job)
     {
         // What is stored in the shared cache is stored at once.
-        if (auto store = runDecodeJob(job, readers_, deliver_))
+        auto store = runDecodeJob(job, readers_, deliver_);
+        queue_->finished(job);
+        if (store)
             store();
     }
     // Takes and finishes the best job; false when none waits.

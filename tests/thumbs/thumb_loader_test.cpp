@@ -195,7 +195,9 @@ TEST_F(ThumbLoaderTest, PagingBackAndResizingDecodeNothingAlreadyDecoded)
     EXPECT_EQ(decoded, 9); // pages 0, 1 and 2; page 0 came back from the cache
 
     loader->want(1, page(0));
-    EXPECT_EQ(run->queue().size(), 0u);
+    EXPECT_TRUE(queuedJobs().empty()); // only the check of the files
+    runAll();
+    EXPECT_EQ(loader->decodeCount(), decoded);
     EXPECT_TRUE(loader->idle());
 
     // A new cell size only stretches again, the shown page first.
@@ -210,13 +212,50 @@ TEST_F(ThumbLoaderTest, PagingBackAndResizingDecodeNothingAlreadyDecoded)
 
 TEST_F(ThumbLoaderTest, AFileChangedOnDiskIsDecodedAgain)
 {
-    loader->want(1, items(0, 2, 0));
+    loader->want(1, items(0, 3, 0));
     runAll();
     writeSolidJpeg(paths[1], 128, 48, { 0, 0, 0 });
-    loader->want(1, items(0, 2, 0));
+    // The want only asks: a decoding thread looks at the files, before anything else it does.
+    loader->want(1, items(0, 3, 0));
+    EXPECT_TRUE(queuedPositions().empty());
+    EXPECT_FALSE(loader->idle());
+    EXPECT_EQ(loader->find(paths[1])->picture.size(), QSize(16, 12));
+    ASSERT_TRUE(run->runNext());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loader->find(paths[1]), nullptr);
     EXPECT_EQ(queuedPositions(), Strings { "1" });
+    EXPECT_TRUE(loader->pending(paths[1]));
+    events.clear();
     runAll();
+    EXPECT_EQ(events, (Strings { "ready 1", "shown done" }));
     EXPECT_EQ(loader->find(paths[1])->picture.size(), QSize(32, 12));
+    EXPECT_EQ(loader->decodeCount(), 4);
+
+    // Changed while a new stretch of its old picture waits: the photo is decoded, not stretched.
+    writeSolidJpeg(paths[2], 96, 48, { 0, 0, 0 });
+    loader->want(1, items(0, 3, 0, QSize(20, 20)));
+    EXPECT_EQ(queuedPositions(), (Strings { "0", "1", "2" }));
+    runAll();
+    EXPECT_EQ(loader->find(paths[2])->picture.size(), QSize(24, 12));
+    EXPECT_EQ(loader->find(paths[2])->stretched.size(), QSize(20, 20));
+    EXPECT_EQ(loader->decodeCount(), 5);
+    EXPECT_TRUE(loader->idle());
+
+    // A check that comes back after the photo was decoded anew leaves the new picture alone.
+    writeSolidJpeg(paths[0], 128, 96, { 0, 0, 0 });
+    loader->want(1, items(0, 3, 0, QSize(20, 20)));
+    auto check = run->take();
+    ASSERT_TRUE(check);
+    loader->want(1, items(0, 3, 0, QSize(20, 20)));
+    ASSERT_TRUE(run->runNext()); // the second check finds photo 0 changed ...
+    QCoreApplication::processEvents();
+    runAll(); // ... and it is decoded anew
+    EXPECT_EQ(loader->find(paths[0])->picture.size(), QSize(32, 24));
+    run->finish(*check); // the first check, late: its picture is gone already
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loader->find(paths[0])->picture.size(), QSize(32, 24));
+    EXPECT_EQ(loader->decodeCount(), 6);
+    EXPECT_TRUE(loader->idle());
 }
 
 TEST_F(ThumbLoaderTest, ABrokenPhotoFailsOnceAndStaysKnown)
@@ -230,6 +269,9 @@ TEST_F(ThumbLoaderTest, ABrokenPhotoFailsOnceAndStaysKnown)
             "failed 2 File \"" + paths[2] + "\" does not exist", "shown done" }));
     events.clear();
     loader->want(1, items(0, 3, 0));
+    EXPECT_TRUE(queuedJobs().empty());
+    runAll();
+    EXPECT_TRUE(events.empty());
     EXPECT_TRUE(loader->idle());
     EXPECT_TRUE(loader->find(paths[1])->failed());
 
@@ -380,7 +422,11 @@ TEST_F(ThumbLoaderTest, ABrokenPhotoInTheViewIsToldToTheViewOnly)
     EXPECT_TRUE(loader->findPreview(paths[1])->failed());
     EXPECT_EQ(loader->find(paths[1]), nullptr);
     // Known now: asking again decodes nothing.
+    events.clear();
     loader->want(LoaderClient::View, 1, around(1));
+    EXPECT_TRUE(queuedJobs().empty());
+    runAll();
+    EXPECT_TRUE(events.empty());
     EXPECT_TRUE(loader->idle());
 }
 
