@@ -8,9 +8,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 
 namespace pelamira {
@@ -91,11 +93,24 @@ void TForm1::showFilter()
     if (filter.categories != 0 && parts.size() == 1 && !filter.unticked)
         what = edits[static_cast<std::size_t>(__builtin_ctz(filter.categories))]->text();
     const std::size_t count = session_->counts().known() ? session_->matchingCount() : 0;
-    const QString text = QStringLiteral("%1 (%2)").arg(what).arg(count);
-    // In a narrow window the text gives way in its middle, keeping the count.
-    const QFontMetrics metrics(FilterButton->font());
+    const QString number = QStringLiteral(" (%1)").arg(count);
+    const QString text = what + number;
     FilterButton->setAccessibleName(text);
-    FilterButton->setText(metrics.elidedText(text, Qt::ElideMiddle, FilterButton->width() - 10));
+    // In a narrow window the text is set in a smaller type, down to 7 points, and then the name
+    // gives way in its middle: the count always stays whole. The menu's arrow takes its room.
+    const int room = FilterButton->width() - 10
+        - FilterButton->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, FilterButton);
+    QFont type = font();
+    const qreal full = type.pointSizeF() > 0 ? type.pointSizeF() : 9.0;
+    for (qreal size = full; size >= 7.0; size -= 0.5) {
+        type.setPointSizeF(size);
+        if (QFontMetrics(type).horizontalAdvance(text) <= room)
+            break;
+    }
+    const QFontMetrics metrics(type);
+    FilterButton->setFont(type);
+    FilterButton->setText(
+        metrics.elidedText(what, Qt::ElideMiddle, std::max(0, room - metrics.horizontalAdvance(number))) + number);
     // The menu ticks the parts of the filter and names the categories as their boxes do.
     for (QAction* action : FilterButton->menu()->actions()) {
         if (action->isSeparator())

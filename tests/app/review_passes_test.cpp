@@ -4,10 +4,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -140,6 +142,16 @@ TEST_F(ReviewPassesTest, TheMenuInTheTopBarSetsTheFilterAndShowsItsCount)
     EXPECT_GT(button.left(), w.BitBtn1->geometry().right());
     EXPECT_LT(button.right(), w.Label1->geometry().left());
     EXPECT_TRUE(w.FilterButton->isVisible());
+
+    // A name longer than the button gives way; the count stays whole and the text fits.
+    w.Edit5->setText(QString::fromUtf8("一個很長很長的分類名稱，放不進按鈕裡"));
+    chooseInMenu(5);
+    const QString shown = w.FilterButton->text();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" (2)"))) << shown.toStdString();
+    // Clear of the menu's arrow.
+    EXPECT_LE(QFontMetrics(w.FilterButton->font()).horizontalAdvance(shown),
+        button.width() - 10 - w.FilterButton->style()->pixelMetric(QStyle::PM_MenuButtonIndicator));
+    EXPECT_EQ(filterText(), "一個很長很長的分類名稱，放不進按鈕裡 (2)");
 }
 
 TEST_F(ReviewPassesTest, UndoTakesBackARangeAndA0AndShowsThePhotoAgainLiftingTheFilter)
