@@ -1,5 +1,7 @@
 #include "thumbs/jpeg_decoder.h"
 
+#include "thumbs/picture_memory.h"
+
 #include "photos/exif_header.h"
 
 #include "platform/app_error.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
+#include <new>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -89,6 +92,35 @@ void cmykToRgb32(uchar* row, int width, bool inverted)
     }
 }
 
+// Rows are asked of libjpeg in batches of this many.
+constexpr int kRowsPerBatch = 16;
+
+// Rows `first` to `first + count - 1` of a stored picture of width x height become columns of the
+// upright one (height x width), by the orientation tag: 5 mirrors it along the diagonal, 6 turns
+// it a quarter clockwise, 7 mirrors it along the other diagonal, 8 turns it a quarter
+// anticlockwise. Column by column, each upright row takes a run of `count` neighbouring pixels.
+void placeAsColumns(const JSAMPROW* rows, int count, int first, int width, int height, int orientation,
+    uchar* bits, qsizetype stride)
+{
+    const bool columnsBackwards = orientation == 6 || orientation == 7; // stored row y: column height-1-y
+    const bool rowsBackwards = orientation == 7 || orientation == 8; // stored column x: row width-1-x
+    const QRgb* in[kRowsPerBatch];
+    for (int i = 0; i < count; ++i)
+        in[i] = reinterpret_cast<const QRgb*>(rows[i]);
+    for (int x = 0; x < width; ++x) {
+        auto* out = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(rowsBackwards ? width - 1 - x : x) * stride);
+        if (columnsBackwards) {
+            QRgb* at = out + (height - 1 - first);
+            for (int i = 0; i < count; ++i)
+                at[-i] = in[i][x];
+        } else {
+            QRgb* at = out + first;
+            for (int i = 0; i < count; ++i)
+                at[i] = in[i][x];
+        }
+    }
+}
+
 struct DecodeState {
     // libjpeg's structures are made afresh for every file (create, decode, destroy): tables,
     // markers and settings of one file can then never fill a gap in the next.
@@ -102,6 +134,9 @@ struct DecodeState {
     // call; a larger file is read piece by piece, so its size never becomes memory.
     std::unique_ptr<JOCTET[]> window;
     std::size_t windowCapacity = 0;
+    // Decoded rows of a picture written upright on its side wait here to become its columns.
+    std::unique_ptr<JSAMPLE[]> rowBatch;
+    std::size_t rowBatchCapacity = 0;
     int fd = -1;
     off_t fileSize = 0;
     off_t offset = 0;
@@ -284,31 +319,55 @@ Outcome decodeJpeg(Decoder& d)
     jpeg_start_decompress(&cinfo);
     if (outputPixels(cinfo) > settings.maxPixels)
         return Outcome::Failed;
+    // The stored picture's size; the picture written is turned by the orientation asked for.
     const int width = static_cast<int>(cinfo.output_width);
     const int height = static_cast<int>(cinfo.output_height);
-    d.pending = QImage(width, height, QImage::Format_RGB32);
+    const int orientation = settings.upright ? d.header.orientation : 1;
+    const bool sideways = orientation >= 5 && orientation <= 8;
+    const bool rowsUpsideDown = orientation == 3 || orientation == 4; // stored row y: row height-1-y
+    const bool rowsMirrored = orientation == 2 || orientation == 3;
+    d.pending = sideways ? newPicture(height, width) : newPicture(width, height);
     if (d.pending.isNull())
         return Outcome::Failed;
 
     uchar* bits = d.pending.bits();
     const qsizetype stride = d.pending.bytesPerLine();
-    constexpr int kRowsPerCall = 16;
-    JSAMPROW rows[kRowsPerCall];
+    const std::size_t storedRowBytes = static_cast<std::size_t>(width) * 4;
+    if (sideways && d.rowBatchCapacity < storedRowBytes * kRowsPerBatch) {
+        d.rowBatch.reset();
+        d.rowBatchCapacity = 0;
+        // No exception may leave this frame (libjpeg's state would be left behind): no memory, no picture.
+        d.rowBatch.reset(new (std::nothrow) JSAMPLE[storedRowBytes * kRowsPerBatch]);
+        if (!d.rowBatch)
+            return Outcome::Failed;
+        d.rowBatchCapacity = storedRowBytes * kRowsPerBatch;
+    }
+    const bool inverted = cinfo.saw_Adobe_marker;
+    JSAMPROW rows[kRowsPerBatch];
     while (cinfo.output_scanline < cinfo.output_height) {
         if (d.cancelRequested())
             return Outcome::Cancelled;
         const int first = static_cast<int>(cinfo.output_scanline);
-        const int count = std::min(kRowsPerCall, height - first);
-        for (int i = 0; i < count; ++i)
-            rows[i] = bits + (first + i) * stride;
+        const int count = std::min(kRowsPerBatch, height - first);
+        for (int i = 0; i < count; ++i) {
+            const int y = first + i;
+            rows[i] = sideways ? d.rowBatch.get() + static_cast<std::size_t>(i) * storedRowBytes
+                               : bits + (rowsUpsideDown ? height - 1 - y : y) * stride;
+        }
         // Only a suspending source returns no rows; ours never does, but never spin.
-        if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0)
+        const int got = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)));
+        if (got == 0)
             return Outcome::Failed;
-    }
-    if (cmyk) {
-        const bool inverted = cinfo.saw_Adobe_marker;
-        for (int y = 0; y < height; ++y)
-            cmykToRgb32(bits + y * stride, width, inverted);
+        for (int i = 0; i < got; ++i) {
+            if (cmyk)
+                cmykToRgb32(rows[i], width, inverted);
+            if (rowsMirrored) {
+                auto* row = reinterpret_cast<QRgb*>(rows[i]);
+                std::reverse(row, row + width);
+            }
+        }
+        if (sideways)
+            placeAsColumns(rows, got, first, width, height, orientation, bits, stride);
     }
     // Not jpeg_finish_decompress: the pixels are complete, and whatever follows the last scan
     // need not be parsed.

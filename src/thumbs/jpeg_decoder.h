@@ -25,6 +25,9 @@ struct JpegDecodeSettings {
     bool fastDct = true;
     // Look for the Exif orientation tag (keeps the APP1 segments while the header is read).
     bool readOrientation = false;
+    // Write the picture upright by that tag (each decoded row put straight into its turned place)
+    // rather than as the file stores it. Needs readOrientation.
+    bool upright = false;
     // The largest decoded picture allowed, in pixels; a larger one is refused ("JPEG error").
     long long maxPixels = 0;
 };
@@ -50,7 +53,8 @@ public:
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-    // Decodes the file into the image (which takes the decoded size), fills `header` and returns
+    // Decodes the file into the image (which takes the decoded size, sides swapped when it is
+    // written upright on its side), fills `header` and returns
     // true. Returns false, leaving the image as it was, when `cancelled` is seen set: before the
     // file is opened, between pieces of the file, from libjpeg's progress (each row of a scan
     // being taken in) and between batches of output rows. Throws AppError with "File "%s" does
