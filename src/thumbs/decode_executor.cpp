@@ -44,14 +44,28 @@ void ThreadPoolExecutor::start(JobQueue& queue, Deliver deliver)
 {
     for (int i = 0; i < threadCount_; ++i) {
         threads_.emplace_back([&queue, deliver] {
+            JobReaders readers;
+            while (auto job = queue.takeShown()) {
+                auto store = runDecodeJob(*job, readers, deliver);
+                queue.finished(*job);
+                // A shown thumbnail (a stand-in of the compare view) for the shared cache: rare.
+                if (store)
+                    store();
+            }
+        });
+    }
+    for (int i = 0; i < threadCount_; ++i) {
+        threads_.emplace_back([&queue, deliver] {
             lowerThisThreadsPriority();
             JobReaders readers;
+            readers.thumbs.setCancelCheckHook([&queue] { queue.waitForShown(); });
+            readers.previews.setCancelCheckHook([&queue] { queue.waitForShown(); });
             // Thumbnails for the shared cache are written when no picture is waiting: a page's
             // pictures, and those of the pages ahead, are not held up by them. Those still unwritten
             // when the loader goes are dropped (the next visit writes them).
             std::deque<std::function<void()>> stores;
             for (;;) {
-                if (auto job = queue.take(stores.empty())) {
+                if (auto job = queue.takeOther(stores.empty())) {
                     if (auto store = runDecodeJob(*job, readers, deliver))
                         stores.push_back(std::move(store));
                     // Each waiting store holds a thumbnail's pixels: a few, never a folder's worth.

@@ -10,8 +10,10 @@ void JobQueue::push(DecodeJob job)
         std::lock_guard lock(mutex_);
         const auto at = std::upper_bound(jobs_.begin(), jobs_.end(), job, runsBefore);
         jobs_.insert(at, std::move(job));
+        noteShownWork();
     }
-    ready_.notify_one();
+    // Threads of both kinds wait on the same condition: the one woken must be able to take it.
+    ready_.notify_all();
 }
 
 void JobQueue::assign(std::vector<DecodeJob> jobs)
@@ -20,6 +22,7 @@ void JobQueue::assign(std::vector<DecodeJob> jobs)
     {
         std::lock_guard lock(mutex_);
         jobs_.assign(std::make_move_iterator(jobs.begin()), std::make_move_iterator(jobs.end()));
+        noteShownWork();
     }
     ready_.notify_all();
 }
@@ -29,6 +32,7 @@ std::vector<DecodeJob> JobQueue::drain()
     std::lock_guard lock(mutex_);
     std::vector<DecodeJob> jobs(std::make_move_iterator(jobs_.begin()), std::make_move_iterator(jobs_.end()));
     jobs_.clear();
+    noteShownWork();
     return jobs;
 }
 
@@ -41,7 +45,53 @@ std::optional<DecodeJob> JobQueue::take(bool wait)
         return std::nullopt;
     DecodeJob job = std::move(jobs_.front());
     jobs_.pop_front();
+    noteShownWork();
     return job;
+}
+
+std::optional<DecodeJob> JobQueue::takeShown()
+{
+    std::unique_lock lock(mutex_);
+    // Shown pictures sort first (rank and tier 0), so one waiting is at the front.
+    ready_.wait(lock, [this] { return closed_ || (!jobs_.empty() && shown(jobs_.front())); });
+    if (closed_)
+        return std::nullopt;
+    DecodeJob job = std::move(jobs_.front());
+    jobs_.pop_front();
+    ++shownRunning_;
+    noteShownWork();
+    return job;
+}
+
+std::optional<DecodeJob> JobQueue::takeOther(bool wait)
+{
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this, wait] { return closed_ || (!shownWork() && (!wait || !jobs_.empty())); });
+    if (closed_ || jobs_.empty())
+        return std::nullopt;
+    DecodeJob job = std::move(jobs_.front());
+    jobs_.pop_front();
+    return job;
+}
+
+void JobQueue::finished(const DecodeJob& job)
+{
+    if (!shown(job))
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        --shownRunning_;
+        noteShownWork();
+    }
+    ready_.notify_all();
+}
+
+void JobQueue::waitForShown()
+{
+    if (!shownBusy_.load(std::memory_order_relaxed))
+        return;
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return closed_ || !shownWork(); });
 }
 
 void JobQueue::close()
@@ -50,6 +100,7 @@ void JobQueue::close()
         std::lock_guard lock(mutex_);
         closed_ = true;
         jobs_.clear();
+        noteShownWork();
     }
     ready_.notify_all();
 }
