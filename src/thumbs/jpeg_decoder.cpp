@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
+#include <mutex>
 #include <new>
+#include <vector>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -121,6 +123,53 @@ void placeAsColumns(const JSAMPROW* rows, int count, int first, int width, int h
     }
 }
 
+// The read windows of every decoder, lent out for one file at a time: the program keeps as many
+// as files were read at once, not one for each decoder that ever read a photo.
+class WindowPool {
+public:
+    struct Window {
+        std::unique_ptr<JOCTET[]> bytes;
+        std::size_t capacity = 0;
+    };
+
+    // The smallest idle window that holds `wanted` bytes, else the largest (to be grown).
+    Window take(std::size_t wanted)
+    {
+        std::lock_guard lock(mutex_);
+        if (idle_.empty())
+            return {};
+        const auto better = [wanted](const Window& a, const Window& b) {
+            const bool aFits = a.capacity >= wanted;
+            const bool bFits = b.capacity >= wanted;
+            if (aFits != bFits)
+                return aFits;
+            return aFits ? a.capacity < b.capacity : a.capacity > b.capacity;
+        };
+        const auto best = std::min_element(idle_.begin(), idle_.end(), better);
+        Window window = std::move(*best);
+        idle_.erase(best);
+        return window;
+    }
+
+    void give(Window window)
+    {
+        if (!window.bytes)
+            return;
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(window));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Window> idle_;
+};
+
+WindowPool& windowPool()
+{
+    static WindowPool pool;
+    return pool;
+}
+
 struct DecodeState {
     // libjpeg's structures are made afresh for every file (create, decode, destroy): tables,
     // markers and settings of one file can then never fill a gap in the next.
@@ -132,7 +181,7 @@ struct DecodeState {
 
     // The file is fed to libjpeg through this window: a photo fits whole and is read with one
     // call; a larger file is read piece by piece, so its size never becomes memory.
-    std::unique_ptr<JOCTET[]> window;
+    std::unique_ptr<JOCTET[]> window; // lent by the pool while a file is read
     std::size_t windowCapacity = 0;
     // Decoded rows of a picture written upright on its side wait here to become its columns.
     std::unique_ptr<JSAMPLE[]> rowBatch;
@@ -421,6 +470,17 @@ bool JpegDecoder::read(const std::string& path, const JpegDecodeSettings& settin
     // At least two bytes, for the end marker put in when the data runs out.
     const std::size_t wanted
         = std::clamp<std::size_t>(static_cast<std::size_t>(st.st_size), 2, JpegDecoder::kMaxReadWindowBytes);
+    struct Loan {
+        Decoder& d;
+        ~Loan()
+        {
+            windowPool().give({ std::move(d.window), d.windowCapacity });
+            d.windowCapacity = 0;
+        }
+    } loan { d };
+    WindowPool::Window window = windowPool().take(wanted);
+    d.window = std::move(window.bytes);
+    d.windowCapacity = window.capacity;
     if (wanted > d.windowCapacity) {
         d.window.reset();
         d.windowCapacity = 0;

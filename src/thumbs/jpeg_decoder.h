@@ -42,7 +42,7 @@ struct JpegDecodeSettings {
 // Memory for one file is bounded whatever its header claims: the picture by the settings'
 // maxPixels, coefficient buffers (files of several scans keep every coefficient until the last
 // scan) by kMaxCoefficientBytes, and the file is fed through a read window of at most
-// kMaxReadWindowBytes (larger files are read piece by piece).
+// kMaxReadWindowBytes (larger files are read piece by piece), lent by all decoders to each other.
 class JpegDecoder {
 public:
     static constexpr long long kMaxCoefficientBytes = 384LL << 20;
