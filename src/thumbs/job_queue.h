@@ -39,8 +39,13 @@ public:
     // Returns once no shown picture waits or is being made (or the queue is closed): where a job
     // of takeOther() pauses.
     void waitForShown();
-    // Whether the job makes a picture the view shows now (its own, not a neighbour's).
-    static bool shown(const DecodeJob& job) { return job.rank == 0 && job.tier == 0 && !job.task; }
+    // Whether the job decodes a picture the view shows now (its own, not a neighbour's). The smooth
+    // stretch that follows a decode is not one: the view draws the picture plainly scaled
+    // meanwhile, and the stretch is better not drawing the cores away from that first paint.
+    static bool shown(const DecodeJob& job)
+    {
+        return job.rank == 0 && job.tier == 0 && !job.task && job.source.isNull();
+    }
 
     // Wakes every waiting thread for good; take() returns nothing from then on.
     void close();
