@@ -190,7 +190,9 @@ void TForm1::showCompareStandIn(int pane)
     const ThumbEntry* thumb = thumbLoader_->find(comparedPaths_[static_cast<std::size_t>(pane)]);
     if (thumb && !thumb->picture.isNull() && !compareView_->showsPicture(pane)
         && compareView_->failure(pane).isEmpty())
-        compareView_->setStandIn(pane, upright(thumb->picture, thumb->orientation), thumb->photoSize);
+        compareView_->setStandIn(pane,
+            uprightStandIn(thumb->picture, thumb->orientation, thumb->photoSize, compareView_->pictureArea(pane)),
+            thumb->photoSize);
 }
 
 void TForm1::compareThumbnailArrived(const std::string& path, long long position)

@@ -192,7 +192,9 @@ void TForm1::refreshPhotoView()
     if (!photoView_->photoRect().isEmpty() || !photoView_->failure().isEmpty())
         return;
     if (const ThumbEntry* thumb = thumbLoader_->find(path); thumb && !thumb->picture.isNull())
-        photoView_->setStandIn(upright(thumb->picture, thumb->orientation), thumb->photoSize);
+        photoView_->setStandIn(
+            uprightStandIn(thumb->picture, thumb->orientation, thumb->photoSize, photoView_->pictureArea()),
+            thumb->photoSize);
 }
 
 void TForm1::showViewCategories()

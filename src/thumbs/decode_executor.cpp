@@ -44,8 +44,22 @@ void ThreadPoolExecutor::start(JobQueue& queue, Deliver deliver)
 {
     for (int i = 0; i < threadCount_; ++i) {
         threads_.emplace_back([&queue, deliver] {
+            JobReaders readers;
+            while (auto job = queue.takeShown()) {
+                auto store = runDecodeJob(*job, readers, deliver);
+                queue.finished(*job);
+                // A shown thumbnail (a stand-in of the compare view) for the shared cache: rare.
+                if (store)
+                    store();
+            }
+        });
+    }
+    for (int i = 0; i < threadCount_; ++i) {
+        threads_.emplace_back([&queue, deliver] {
             lowerThisThreadsPriority();
             JobReaders readers;
+            readers.thumbs.setCancelCheckHook([&queue] { queue.waitForShown(); });
+            readers.previews.setCancelCheckHook([&queue] { queue.waitForShown(); });
             // Thumbnails for the shared cache are written when no picture is waiting and none on
             // screen is being made on another thread: a page's pictures, and those of the pages
             // ahead, are not held up by them (on a machine whose other work leaves the program one
@@ -53,7 +67,7 @@ void ThreadPoolExecutor::start(JobQueue& queue, Deliver deliver)
             // unwritten when the loader goes are dropped (the next visit writes them).
             std::deque<std::function<void()>> stores;
             for (;;) {
-                if (auto job = queue.take(true, !stores.empty())) {
+                if (auto job = queue.takeOther(true, !stores.empty())) {
                     auto store = runDecodeJob(*job, readers, deliver);
                     queue.finished(*job);
                     if (store)

@@ -19,12 +19,16 @@ public:
     virtual void start(JobQueue& queue, Deliver deliver) = 0;
     // Returns when no job runs any more; the queue has been closed by then.
     virtual void stop() = 0;
-    // How many jobs may run at once.
+    // How many jobs run at once, apart from the short overlap when a shown picture comes while
+    // other work runs (paused at once).
     virtual int threadCount() const = 0;
 };
 
-// One thread per core (or as many as asked), each with its own decoders. The threads run at a
-// lower priority than the window's, so that decoding never keeps the window from answering.
+// One thread per core (or as many as asked), each with its own decoders, at a lower priority than
+// the window's, so that decoding never keeps the window from answering; and as many again, at the
+// window's priority, for the pictures the view shows now, which the user waits for. While one of
+// those waits or is being made, the other threads pause (their decodes where they look at their
+// cancel flag) and start nothing: the shown pictures have the cores to themselves.
 class ThreadPoolExecutor : public DecodeExecutor {
 public:
     explicit ThreadPoolExecutor(int threads = 0);

@@ -12,8 +12,10 @@ void JobQueue::push(DecodeJob job)
         auto& jobs = job.task ? side_ : pictures_;
         const auto at = std::upper_bound(jobs.begin(), jobs.end(), job, runsBefore);
         jobs.insert(at, std::move(job));
+        noteShownWork();
     }
-    ready_.notify_one();
+    // Threads of both kinds wait on the same condition: the one woken must be able to take it.
+    ready_.notify_all();
 }
 
 void JobQueue::assign(std::vector<DecodeJob> jobs)
@@ -25,6 +27,7 @@ void JobQueue::assign(std::vector<DecodeJob> jobs)
         side_.clear();
         for (auto& job : jobs)
             (job.task ? side_ : pictures_).push_back(std::move(job));
+        noteShownWork();
     }
     ready_.notify_all();
 }
@@ -39,6 +42,7 @@ std::vector<DecodeJob> JobQueue::drain()
         runsBefore);
     pictures_.clear();
     side_.clear();
+    noteShownWork();
     return jobs;
 }
 
@@ -56,6 +60,7 @@ void JobQueue::assignPictures(std::vector<DecodeJob> jobs)
                 side_.insert(at, std::move(job));
             }
         }
+        noteShownWork();
     }
     ready_.notify_all();
 }
@@ -65,48 +70,98 @@ std::vector<DecodeJob> JobQueue::drainPictures()
     std::lock_guard lock(mutex_);
     std::vector<DecodeJob> jobs(std::make_move_iterator(pictures_.begin()), std::make_move_iterator(pictures_.end()));
     pictures_.clear();
+    noteShownWork();
     return jobs;
 }
 
-namespace {
-
-// A picture on screen now: the view's photo or the grid's page (not work ahead, not side work).
-bool forShown(const DecodeJob& job)
+DecodeJob JobQueue::popBest(std::unique_lock<std::mutex>& lock)
 {
-    return job.tier == 0 && !job.task && job.checks.empty();
-}
-
-} // namespace
-
-std::optional<DecodeJob> JobQueue::take(bool wait, bool orCalm)
-{
-    std::unique_lock lock(mutex_);
-    const auto none = [this] { return pictures_.empty() && side_.empty(); };
-    if (wait)
-        ready_.wait(lock, [&] { return closed_ || !none() || (orCalm && shownRunning_ == 0); });
-    if (closed_ || none())
-        return std::nullopt;
     auto& from = side_.empty() || (!pictures_.empty() && !runsBefore(side_.front(), pictures_.front()))
         ? pictures_
         : side_;
     DecodeJob job = std::move(from.front());
     from.pop_front();
-    if (forShown(job))
-        ++shownRunning_;
+    started(job);
+    // A shown picture that waited behind the job taken (a check of the cached files goes first) is
+    // now first in line: the threads that take only those sleep until told.
+    const bool shownNext = !pictures_.empty() && shown(pictures_.front());
+    lock.unlock();
+    if (shownNext)
+        ready_.notify_all();
     return job;
+}
+
+void JobQueue::started(const DecodeJob& job)
+{
+    if (shown(job))
+        ++shownRunning_;
+    else if (onScreen(job))
+        ++onScreenRunning_;
+    noteShownWork();
+}
+
+std::optional<DecodeJob> JobQueue::take(bool wait, bool orCalm)
+{
+    std::unique_lock lock(mutex_);
+    if (wait)
+        ready_.wait(lock, [&] {
+            return closed_ || !none() || (orCalm && shownRunning_ == 0 && onScreenRunning_ == 0);
+        });
+    if (closed_ || none())
+        return std::nullopt;
+    return popBest(lock);
+}
+
+std::optional<DecodeJob> JobQueue::takeShown()
+{
+    std::unique_lock lock(mutex_);
+    // Shown pictures sort first (rank and tier 0), so one waiting is at the front.
+    ready_.wait(lock, [this] { return closed_ || (!pictures_.empty() && shown(pictures_.front())); });
+    if (closed_)
+        return std::nullopt;
+    DecodeJob job = std::move(pictures_.front());
+    pictures_.pop_front();
+    started(job);
+    return job;
+}
+
+std::optional<DecodeJob> JobQueue::takeOther(bool wait, bool orCalm)
+{
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] {
+        if (closed_)
+            return true;
+        if (shownWork())
+            return false;
+        return !wait || !none() || (orCalm && onScreenRunning_ == 0);
+    });
+    if (closed_ || none())
+        return std::nullopt;
+    return popBest(lock);
 }
 
 void JobQueue::finished(const DecodeJob& job)
 {
-    if (!forShown(job))
+    if (!onScreen(job))
         return;
     {
         std::lock_guard lock(mutex_);
-        --shownRunning_;
+        if (shown(job))
+            --shownRunning_;
+        else
+            --onScreenRunning_;
+        noteShownWork();
     }
     ready_.notify_all();
 }
 
+void JobQueue::waitForShown()
+{
+    if (!shownBusy_.load(std::memory_order_relaxed))
+        return;
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return closed_ || !shownWork(); });
+}
 
 void JobQueue::close()
 {
@@ -115,6 +170,7 @@ void JobQueue::close()
         closed_ = true;
         pictures_.clear();
         side_.clear();
+        noteShownWork();
     }
     ready_.notify_all();
 }

@@ -1,5 +1,7 @@
 #include "thumbs/jpeg_decoder.h"
 
+#include "thumbs/picture_memory.h"
+
 #include "photos/exif_header.h"
 
 #include "platform/app_error.h"
@@ -15,6 +17,9 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
+#include <mutex>
+#include <new>
+#include <vector>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -89,6 +94,82 @@ void cmykToRgb32(uchar* row, int width, bool inverted)
     }
 }
 
+// Rows are asked of libjpeg in batches of this many.
+constexpr int kRowsPerBatch = 16;
+
+// Rows `first` to `first + count - 1` of a stored picture of width x height become columns of the
+// upright one (height x width), by the orientation tag: 5 mirrors it along the diagonal, 6 turns
+// it a quarter clockwise, 7 mirrors it along the other diagonal, 8 turns it a quarter
+// anticlockwise. Column by column, each upright row takes a run of `count` neighbouring pixels.
+void placeAsColumns(const JSAMPROW* rows, int count, int first, int width, int height, int orientation,
+    uchar* bits, qsizetype stride)
+{
+    const bool columnsBackwards = orientation == 6 || orientation == 7; // stored row y: column height-1-y
+    const bool rowsBackwards = orientation == 7 || orientation == 8; // stored column x: row width-1-x
+    const QRgb* in[kRowsPerBatch];
+    for (int i = 0; i < count; ++i)
+        in[i] = reinterpret_cast<const QRgb*>(rows[i]);
+    for (int x = 0; x < width; ++x) {
+        auto* out = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(rowsBackwards ? width - 1 - x : x) * stride);
+        if (columnsBackwards) {
+            QRgb* at = out + (height - 1 - first);
+            for (int i = 0; i < count; ++i)
+                at[-i] = in[i][x];
+        } else {
+            QRgb* at = out + first;
+            for (int i = 0; i < count; ++i)
+                at[i] = in[i][x];
+        }
+    }
+}
+
+// The read windows of every decoder, lent out for one file at a time: the program keeps as many
+// as files were read at once, not one for each decoder that ever read a photo.
+class WindowPool {
+public:
+    struct Window {
+        std::unique_ptr<JOCTET[]> bytes;
+        std::size_t capacity = 0;
+    };
+
+    // The smallest idle window that holds `wanted` bytes, else the largest (to be grown).
+    Window take(std::size_t wanted)
+    {
+        std::lock_guard lock(mutex_);
+        if (idle_.empty())
+            return {};
+        const auto better = [wanted](const Window& a, const Window& b) {
+            const bool aFits = a.capacity >= wanted;
+            const bool bFits = b.capacity >= wanted;
+            if (aFits != bFits)
+                return aFits;
+            return aFits ? a.capacity < b.capacity : a.capacity > b.capacity;
+        };
+        const auto best = std::min_element(idle_.begin(), idle_.end(), better);
+        Window window = std::move(*best);
+        idle_.erase(best);
+        return window;
+    }
+
+    void give(Window window)
+    {
+        if (!window.bytes)
+            return;
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(window));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Window> idle_;
+};
+
+WindowPool& windowPool()
+{
+    static WindowPool pool;
+    return pool;
+}
+
 struct DecodeState {
     // libjpeg's structures are made afresh for every file (create, decode, destroy): tables,
     // markers and settings of one file can then never fill a gap in the next.
@@ -100,8 +181,11 @@ struct DecodeState {
 
     // The file is fed to libjpeg through this window: a photo fits whole and is read with one
     // call; a larger file is read piece by piece, so its size never becomes memory.
-    std::unique_ptr<JOCTET[]> window;
+    std::unique_ptr<JOCTET[]> window; // lent by the pool while a file is read
     std::size_t windowCapacity = 0;
+    // Decoded rows of a picture written upright on its side wait here to become its columns.
+    std::unique_ptr<JSAMPLE[]> rowBatch;
+    std::size_t rowBatchCapacity = 0;
     int fd = -1;
     off_t fileSize = 0;
     off_t offset = 0;
@@ -284,31 +368,55 @@ Outcome decodeJpeg(Decoder& d)
     jpeg_start_decompress(&cinfo);
     if (outputPixels(cinfo) > settings.maxPixels)
         return Outcome::Failed;
+    // The stored picture's size; the picture written is turned by the orientation asked for.
     const int width = static_cast<int>(cinfo.output_width);
     const int height = static_cast<int>(cinfo.output_height);
-    d.pending = QImage(width, height, QImage::Format_RGB32);
+    const int orientation = settings.upright ? d.header.orientation : 1;
+    const bool sideways = orientation >= 5 && orientation <= 8;
+    const bool rowsUpsideDown = orientation == 3 || orientation == 4; // stored row y: row height-1-y
+    const bool rowsMirrored = orientation == 2 || orientation == 3;
+    d.pending = sideways ? newPicture(height, width) : newPicture(width, height);
     if (d.pending.isNull())
         return Outcome::Failed;
 
     uchar* bits = d.pending.bits();
     const qsizetype stride = d.pending.bytesPerLine();
-    constexpr int kRowsPerCall = 16;
-    JSAMPROW rows[kRowsPerCall];
+    const std::size_t storedRowBytes = static_cast<std::size_t>(width) * 4;
+    if (sideways && d.rowBatchCapacity < storedRowBytes * kRowsPerBatch) {
+        d.rowBatch.reset();
+        d.rowBatchCapacity = 0;
+        // No exception may leave this frame (libjpeg's state would be left behind): no memory, no picture.
+        d.rowBatch.reset(new (std::nothrow) JSAMPLE[storedRowBytes * kRowsPerBatch]);
+        if (!d.rowBatch)
+            return Outcome::Failed;
+        d.rowBatchCapacity = storedRowBytes * kRowsPerBatch;
+    }
+    const bool inverted = cinfo.saw_Adobe_marker;
+    JSAMPROW rows[kRowsPerBatch];
     while (cinfo.output_scanline < cinfo.output_height) {
         if (d.cancelRequested())
             return Outcome::Cancelled;
         const int first = static_cast<int>(cinfo.output_scanline);
-        const int count = std::min(kRowsPerCall, height - first);
-        for (int i = 0; i < count; ++i)
-            rows[i] = bits + (first + i) * stride;
+        const int count = std::min(kRowsPerBatch, height - first);
+        for (int i = 0; i < count; ++i) {
+            const int y = first + i;
+            rows[i] = sideways ? d.rowBatch.get() + static_cast<std::size_t>(i) * storedRowBytes
+                               : bits + (rowsUpsideDown ? height - 1 - y : y) * stride;
+        }
         // Only a suspending source returns no rows; ours never does, but never spin.
-        if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0)
+        const int got = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)));
+        if (got == 0)
             return Outcome::Failed;
-    }
-    if (cmyk) {
-        const bool inverted = cinfo.saw_Adobe_marker;
-        for (int y = 0; y < height; ++y)
-            cmykToRgb32(bits + y * stride, width, inverted);
+        for (int i = 0; i < got; ++i) {
+            if (cmyk)
+                cmykToRgb32(rows[i], width, inverted);
+            if (rowsMirrored) {
+                auto* row = reinterpret_cast<QRgb*>(rows[i]);
+                std::reverse(row, row + width);
+            }
+        }
+        if (sideways)
+            placeAsColumns(rows, got, first, width, height, orientation, bits, stride);
     }
     // Not jpeg_finish_decompress: the pixels are complete, and whatever follows the last scan
     // need not be parsed.
@@ -362,6 +470,17 @@ bool JpegDecoder::read(const std::string& path, const JpegDecodeSettings& settin
     // At least two bytes, for the end marker put in when the data runs out.
     const std::size_t wanted
         = std::clamp<std::size_t>(static_cast<std::size_t>(st.st_size), 2, JpegDecoder::kMaxReadWindowBytes);
+    struct Loan {
+        Decoder& d;
+        ~Loan()
+        {
+            windowPool().give({ std::move(d.window), d.windowCapacity });
+            d.windowCapacity = 0;
+        }
+    } loan { d };
+    WindowPool::Window window = windowPool().take(wanted);
+    d.window = std::move(window.bytes);
+    d.windowCapacity = window.capacity;
     if (wanted > d.windowCapacity) {
         d.window.reset();
         d.windowCapacity = 0;

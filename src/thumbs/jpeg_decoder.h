@@ -25,6 +25,9 @@ struct JpegDecodeSettings {
     bool fastDct = true;
     // Look for the Exif orientation tag (keeps the APP1 segments while the header is read).
     bool readOrientation = false;
+    // Write the picture upright by that tag (each decoded row put straight into its turned place)
+    // rather than as the file stores it. Needs readOrientation.
+    bool upright = false;
     // The largest decoded picture allowed, in pixels; a larger one is refused ("JPEG error").
     long long maxPixels = 0;
 };
@@ -39,7 +42,7 @@ struct JpegDecodeSettings {
 // Memory for one file is bounded whatever its header claims: the picture by the settings'
 // maxPixels, coefficient buffers (files of several scans keep every coefficient until the last
 // scan) by kMaxCoefficientBytes, and the file is fed through a read window of at most
-// kMaxReadWindowBytes (larger files are read piece by piece).
+// kMaxReadWindowBytes (larger files are read piece by piece), lent by all decoders to each other.
 class JpegDecoder {
 public:
     static constexpr long long kMaxCoefficientBytes = 384LL << 20;
@@ -50,7 +53,8 @@ public:
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-    // Decodes the file into the image (which takes the decoded size), fills `header` and returns
+    // Decodes the file into the image (which takes the decoded size, sides swapped when it is
+    // written upright on its side), fills `header` and returns
     // true. Returns false, leaving the image as it was, when `cancelled` is seen set: before the
     // file is opened, between pieces of the file, from libjpeg's progress (each row of a scan
     // being taken in) and between batches of output rows. Throws AppError with "File "%s" does
@@ -61,7 +65,8 @@ public:
         const std::atomic<bool>* cancelled = nullptr);
 
     // Called each time a decode looks at its cancel flag, just before it looks: a test sets the
-    // flag from here to cancel at a chosen point. Not for use while a decode runs.
+    // flag from here to cancel at a chosen point; a decoding thread pauses here while more urgent
+    // work runs. Not to be changed while a decode runs.
     void setCancelCheckHook(std::function<void()> hook);
 
 private:

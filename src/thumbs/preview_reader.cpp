@@ -47,6 +47,18 @@ QImage upright(QImage stored, int orientation)
     }
 }
 
+QImage uprightStandIn(const QImage& stored, int orientation, QSize photo, QSize view)
+{
+    if (stored.isNull())
+        return {};
+    const bool sideways = orientation >= 5 && orientation <= 8;
+    const QSize fitted = previewFit(photo, view);
+    const QSize small = sideways ? fitted.transposed() : fitted;
+    if (small.isEmpty() || (stored.width() <= small.width() && stored.height() <= small.height()))
+        return upright(stored, orientation);
+    return upright(stored.scaled(small, Qt::IgnoreAspectRatio, Qt::FastTransformation), orientation);
+}
+
 QSize previewFit(QSize photo, QSize view)
 {
     if (photo.isEmpty())
@@ -93,17 +105,18 @@ bool PreviewReader::read(const std::string& path, const PreviewTarget& target, P
     JpegDecodeSettings settings;
     settings.fastDct = true;
     settings.readOrientation = true;
+    settings.upright = true;
     settings.maxPixels = kMaxPreviewPixels;
     settings.eighths = [&](const JpegHeader& header) {
         photoSize = uprightSize(header);
         eighths = previewEighths(photoSize, target);
         return eighths;
     };
-    QImage stored;
+    QImage picture;
     JpegHeader header;
-    if (!decoder_.read(path, settings, stored, header, cancelled))
+    if (!decoder_.read(path, settings, picture, header, cancelled))
         return false;
-    preview.picture = upright(std::move(stored), header.orientation);
+    preview.picture = std::move(picture);
     preview.photoSize = photoSize;
     preview.eighths = eighths;
     return true;

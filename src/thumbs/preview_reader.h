@@ -32,6 +32,12 @@ QSize uprightSize(const JpegHeader& header);
 // The stored picture as it is meant to be seen, by the Exif orientation tag (1 to 8).
 QImage upright(QImage stored, int orientation);
 
+// A smaller picture of the photo as stored (a thumbnail), upright and made no larger than the
+// photo (upright size `photo`) fitted into the view: what stands in for the view's picture while
+// that is decoded. Made small before it is turned, so that the window's thread turns no pixel it
+// would not show; plainly scaled, as the view would draw it.
+QImage uprightStandIn(const QImage& stored, int orientation, QSize photo, QSize view);
+
 // The photo (upright size) fitted into the view in its own proportions; a photo smaller than the
 // view keeps its size.
 QSize previewFit(QSize photo, QSize view);

@@ -54,7 +54,8 @@ public:
     long decodeCount() const { return decodeCount_; }
 
     // Called each time a decode looks at its cancel flag, just before it looks: a test sets the
-    // flag from here to cancel at a chosen point. Not for use while a decode runs.
+    // flag from here to cancel at a chosen point; a decoding thread pauses here while more urgent
+    // work runs. Not to be changed while a decode runs.
     void setCancelCheckHook(std::function<void()> hook);
 
 private:

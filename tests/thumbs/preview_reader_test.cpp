@@ -107,6 +107,53 @@ TEST_F(PreviewReaderTest, TurnsEveryOrientationUpright)
     }
 }
 
+TEST_F(PreviewReaderTest, WritesEachOrientationAsTheStoredPictureTurnedAfterwards)
+{
+    // Rows put straight into their turned places must give what turning the stored picture gives,
+    // pixel for pixel: for every tag, for every kind of file, at a scale where libjpeg hands rows
+    // in batches of its own, and across several batches of rows (odd sizes, so that no mirrored
+    // row or column lands on itself).
+    struct Case {
+        JpegKind kind;
+        int eighths;
+    };
+    const Case cases[] = { { JpegKind::Baseline, 8 }, { JpegKind::Baseline, 3 }, { JpegKind::Progressive, 5 },
+        { JpegKind::Grey, 8 } };
+    for (const Case& c : cases) {
+        const std::string stored = test::encodeJpeg(151, 77, c.kind, [](int x, int y) {
+            return Rgb { static_cast<std::uint8_t>(x * 7 + y * 3), static_cast<std::uint8_t>((x ^ y) * 5),
+                static_cast<std::uint8_t>(y * 11 - x) };
+        });
+        JpegDecoder decoder;
+        JpegDecodeSettings settings;
+        settings.eighths = [&c](const JpegHeader&) { return c.eighths; };
+        settings.readOrientation = true;
+        settings.maxPixels = 1 << 20;
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)) + ", " + std::to_string(c.eighths)
+                + "/8, orientation " + std::to_string(orientation));
+            const std::string path
+                = write("turned.jpg", test::withSegment(stored, test::exifSegment(orientation)));
+            QImage asStored;
+            QImage turned;
+            JpegHeader header;
+            settings.upright = false;
+            ASSERT_TRUE(decoder.read(path, settings, asStored, header));
+            EXPECT_EQ(header.orientation, orientation);
+            settings.upright = true;
+            ASSERT_TRUE(decoder.read(path, settings, turned, header));
+            const QImage expected = upright(asStored, orientation);
+            ASSERT_EQ(turned.size(), expected.size());
+            ASSERT_EQ(turned.format(), QImage::Format_RGB32);
+            int differing = 0;
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x)
+                    differing += turned.pixel(x, y) != expected.pixel(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
 TEST(PreviewScaleTest, TheSmallestEighthsThatCoverTheFittedPhoto)
 {
     struct Case {
