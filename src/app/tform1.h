@@ -236,6 +236,7 @@ private:
     void buildLayout();
     void placeRightAnchored();
     // The window opens where it was left (inside the screen, never too small) and remembers it.
+    void loadPreferences();
     void restoreWindowPlace();
     void rememberWindowPlace();
     // A folder opens again at the photo that was current when it was left.
