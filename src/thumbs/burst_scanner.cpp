@@ -39,6 +39,7 @@ BurstScanner::BurstScanner(
     , mailbox_(std::make_shared<Mailbox>())
 {
     mailbox_->scanner = this;
+    connect(&loader_, &ThumbLoader::sharpnessMeasured, this, &BurstScanner::sharpnessMeasured);
 }
 
 BurstScanner::~BurstScanner()
@@ -95,6 +96,11 @@ void BurstScanner::open(std::uint64_t list, std::string folder, std::vector<std:
     loaded_.reset();
     factsLoaded_ = false;
     scoring_.clear();
+    spare_.clear();
+    early_.clear();
+    photoOf_.clear();
+    for (std::size_t i = 0; i < paths_.size(); ++i)
+        photoOf_.emplace(paths_[i], static_cast<int>(i));
     grouping_ = BurstGrouping();
     sharpest_.clear();
     saving_ = false;
@@ -191,6 +197,11 @@ void BurstScanner::headersRead(const std::vector<Scanned>& scanned)
         facts = found;
         if (!facts.hash)
             facts.hash = hash;
+        if (const auto early = early_.find(photo); early != early_.end()) {
+            if (!facts.sharpness && early->second.first == facts.stamp)
+                facts.sharpness = early->second.second;
+            early_.erase(early);
+        }
         headerKnown_[static_cast<std::size_t>(photo)] = true;
         const std::string name = nameOf(photo);
         if (kept_.find(name, found.stamp) == nullptr || !(*kept_.find(name, found.stamp) == facts))
@@ -221,9 +232,40 @@ void BurstScanner::thumbnailDecoded(const std::string& path, long long photo, co
     regroupSoon();
 }
 
+void BurstScanner::sharpnessMeasured(const std::string& path, const FileStamp& stamp, double score)
+{
+    const auto it = photoOf_.find(path);
+    if (it == photoOf_.end())
+        return;
+    const int photo = it->second;
+    const auto index = static_cast<std::size_t>(photo);
+    if (!headerKnown_[index]) {
+        early_[photo] = { stamp, score };
+        return;
+    }
+    PhotoFacts& facts = facts_[index];
+    if (!(facts.stamp == stamp) || facts.sharpness)
+        return;
+    facts.sharpness = score;
+    kept_.forFile(nameOf(photo), facts.stamp) = facts;
+    if (const auto queued = spare_.find(photo); queued != spare_.end()) {
+        queued->second->store(true);
+        spare_.erase(queued);
+    }
+    scoring_.erase(photo);
+    regroupSoon();
+    saveSoon();
+}
+
 void BurstScanner::scored(int photo, std::optional<FileStamp> stamp, std::optional<double> score)
 {
+    spare_.erase(photo);
     PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
+    if (facts.sharpness && stamp && *stamp == facts.stamp) {
+        // Its thumbnail's decode scored it first.
+        scoring_.erase(photo);
+        return;
+    }
     // A file changed since its header was read is scored again after its header is read anew.
     if (!stamp || !(*stamp == facts.stamp)) {
         scoring_.erase(photo);
@@ -279,11 +321,18 @@ void BurstScanner::planScores()
         const auto& run = grouping_.bursts()[static_cast<std::size_t>(burst)];
         for (int photo = run.first; photo < run.first + run.count; ++photo) {
             const PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
-            if (facts.sharpness || !scoring_.insert(photo).second)
+            const std::string& path = paths_[static_cast<std::size_t>(photo)];
+            // A thumbnail on its way scores the photo as it is decoded; should it come from a
+            // store instead, its arrival plans the scores anew.
+            if (facts.sharpness || scoring_.contains(photo) || loader_.pending(path))
                 continue;
+            scoring_.insert(photo);
+            auto spare = std::make_shared<std::atomic<bool>>(false);
+            spare_[photo] = spare;
             addJob(0, order++,
-                [this, mailbox = mailbox_, generation, photo, path = paths_[static_cast<std::size_t>(photo)]](
-                    const std::atomic<bool>& cancelled) {
+                [this, mailbox = mailbox_, generation, photo, path, spare](const std::atomic<bool>& cancelled) {
+                    if (spare->load())
+                        return;
                     thread_local SharpnessMeter meter;
                     const std::optional<FileStamp> stamp = fileStamp(path);
                     std::optional<double> score;

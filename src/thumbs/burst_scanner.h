@@ -7,10 +7,12 @@
 #include <QObject>
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pelamira {
@@ -47,6 +49,9 @@ public:
     void show(std::vector<long long> photos);
     // A thumbnail decoded from the photo (not a camera's stand-in): its hash is taken.
     void thumbnailDecoded(const std::string& path, long long photo, const QImage& picture);
+    // A thumbnail's decode scored the file of that stamp on its way (the loader tells this
+    // itself): the photo needs no scoring of its own.
+    void sharpnessMeasured(const std::string& path, const FileStamp& stamp, double score);
     // The grouping's settings (the gap between frames); the bursts are grouped anew.
     void setSettings(const BurstSettings& settings);
 
@@ -101,6 +106,11 @@ private:
     bool factsLoaded_ = false;
     std::vector<long long> shown_;
     std::set<int> scoring_; // queued or running, or failed for good
+    // Set to spare a queued scoring whose photo was scored by its thumbnail's decode meanwhile.
+    std::unordered_map<int, std::shared_ptr<std::atomic<bool>>> spare_;
+    std::unordered_map<std::string, int> photoOf_;
+    // Scores from thumbnails that came before the photo's header was read.
+    std::unordered_map<int, std::pair<FileStamp, double>> early_;
     BurstGrouping grouping_;
     std::vector<int> sharpest_; // by burst; -1 while none is scored
     bool regroupScheduled_ = false;
