@@ -6,12 +6,15 @@
 #include "bursts/sharpness_meter.h"
 #include "platform/app_error.h"
 #include "platform/paths.h"
+#include "platform/qt/qt_timer.h"
+#include "platform/qt/thread_background_work.h"
 #include "thumbs/thumb_loader.h"
 
 #include <QTimer>
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace pelamira {
 
@@ -37,6 +40,8 @@ BurstScanner::BurstScanner(
     , stateRoot_(std::move(stateRoot))
     , settings_(settings)
     , mailbox_(std::make_shared<Mailbox>())
+    , saveTimer_(std::make_unique<QtTimer>())
+    , writer_(std::make_unique<ThreadBackgroundWork>())
 {
     mailbox_->scanner = this;
     connect(&loader_, &ThumbLoader::sharpnessMeasured, this, &BurstScanner::sharpnessMeasured);
@@ -44,6 +49,8 @@ BurstScanner::BurstScanner(
 
 BurstScanner::~BurstScanner()
 {
+    saveBeforeLeaving();
+    writer_->finish();
     {
         std::lock_guard lock(mailbox_->mutex);
         mailbox_->scanner = nullptr;
@@ -84,6 +91,7 @@ void BurstScanner::addJob(int tier, int order, std::function<void(const std::ato
 
 void BurstScanner::open(std::uint64_t list, std::string folder, std::vector<std::string> paths)
 {
+    saveBeforeLeaving();
     loader_.cancelSideJobs();
     ++generation_;
     busy_ = 0;
@@ -103,8 +111,6 @@ void BurstScanner::open(std::uint64_t list, std::string folder, std::vector<std:
         photoOf_.emplace(paths_[i], static_cast<int>(i));
     grouping_ = BurstGrouping();
     sharpest_.clear();
-    saving_ = false;
-    saveAgain_ = false;
     const std::uint64_t generation = generation_;
     addJob(0, kAfterShown,
         [this, mailbox = mailbox_, generation, root = stateRoot_, folder = folder_](
@@ -351,30 +357,64 @@ void BurstScanner::planScores()
 
 void BurstScanner::saveSoon()
 {
+    // Results come a few at a time: they are written together, a while after the first of them.
+    if (stateRoot_.empty() || !kept_.modified() || saveDue_)
+        return;
+    saveDue_ = true;
+    saveTimer_->start(kSaveDelayMs, [this] {
+        saveDue_ = false;
+        saveNow();
+    });
+}
+
+void BurstScanner::saveNow()
+{
     if (stateRoot_.empty() || !kept_.modified())
         return;
-    if (saving_) {
+    if (writer_->busy()) {
         saveAgain_ = true;
         return;
     }
-    saving_ = true;
-    saveAgain_ = false;
     auto copy = std::make_shared<BurstFacts>(kept_);
     kept_.markSaved();
-    const std::uint64_t generation = generation_;
-    addJob(kLaterTier, kAfterShown + (1 << 29),
-        [this, mailbox = mailbox_, generation, copy, root = stateRoot_](const std::atomic<bool>&) {
+    writer_->run(
+        [copy, root = stateRoot_] {
             try {
                 BurstStore(root).save(*copy);
             } catch (const AppError&) {
                 // Kept facts only spare work: a folder whose facts cannot be written is measured again.
             }
-            post(mailbox, generation, [this] {
-                saving_ = false;
-                if (saveAgain_)
-                    saveSoon();
-            });
+        },
+        [this] {
+            if (std::exchange(saveAgain_, false))
+                saveSoon();
         });
+}
+
+void BurstScanner::saveBeforeLeaving()
+{
+    saveTimer_->stop();
+    saveDue_ = false;
+    saveAgain_ = false;
+    if (stateRoot_.empty() || !kept_.modified())
+        return;
+    // The piece still being written is of these facts or of an earlier folder's: this one follows.
+    writer_->finish();
+    saveNow();
+}
+
+void BurstScanner::setSaveTimer(std::unique_ptr<Timer> timer)
+{
+    saveTimer_->stop();
+    saveDue_ = false;
+    saveTimer_ = std::move(timer);
+    saveSoon();
+}
+
+void BurstScanner::setWriter(std::unique_ptr<BackgroundWork> writer)
+{
+    writer_->finish();
+    writer_ = std::move(writer);
 }
 
 std::optional<BurstGrouping::Place> BurstScanner::placeOf(long long photo) const

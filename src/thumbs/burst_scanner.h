@@ -2,6 +2,8 @@
 
 #include "bursts/burst_facts.h"
 #include "bursts/burst_grouping.h"
+#include "platform/background_work.h"
+#include "platform/timer.h"
 
 #include <QImage>
 #include <QObject>
@@ -24,8 +26,10 @@ class ThumbLoader;
 // around the shown photos before the pages ahead, the rest after them), and the sharpness of every
 // photo of a burst that touches the shown photos. Hashes come from the thumbnails as the loader
 // decodes them. Results come back to this object's thread, where the bursts are grouped anew and
-// changed() is emitted; what was found is kept again in the state folder, so that a folder opened
-// again reads nothing of a photo whose file is unchanged.
+// changed() is emitted. What was found is kept in the state folder, so that a folder opened again
+// reads nothing of a photo whose file is unchanged: written on a thread of the scanner's own a
+// second after the first result not yet written (so a program that is killed loses at most that
+// second's work), and at once when the folder is left or the scanner ends.
 class BurstScanner : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +65,13 @@ public:
     bool isSharpest(long long photo) const;
     // The photos of the photo's burst, first to last; empty when it belongs to none.
     std::vector<long long> burstPhotos(long long photo) const;
+    // The clock of the writes of what was found (tests give a manual one) ...
+    void setSaveTimer(std::unique_ptr<Timer> timer);
+    // ... and where they are written (a thread of the scanner's own; tests give their own).
+    void setWriter(std::unique_ptr<BackgroundWork> writer);
+    // Facts found are written this long after the first of them that is not written yet.
+    static constexpr std::int64_t kSaveDelayMs = 1000;
+
     // What is known of a photo (for tests and the benchmark).
     const PhotoFacts* facts(long long photo) const;
     // Side jobs of this scanner waiting or running.
@@ -88,7 +99,11 @@ private:
     void regroupSoon();
     void regroup();
     void planScores();
+    // Writes the facts found since the last write a while from now, on the writer's thread.
     void saveSoon();
+    void saveNow();
+    // The facts of the folder being left (or of the last one, at the end) are written now.
+    void saveBeforeLeaving();
     std::string nameOf(int photo) const;
 
     ThumbLoader& loader_;
@@ -114,7 +129,9 @@ private:
     BurstGrouping grouping_;
     std::vector<int> sharpest_; // by burst; -1 while none is scored
     bool regroupScheduled_ = false;
-    bool saving_ = false;
+    std::unique_ptr<Timer> saveTimer_;
+    std::unique_ptr<BackgroundWork> writer_;
+    bool saveDue_ = false;
     bool saveAgain_ = false;
     int busy_ = 0;
 };
