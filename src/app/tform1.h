@@ -330,6 +330,8 @@ private:
     void previewArrived(const std::string& path, long long position, const ThumbEntry& preview);
     // Bursts: the scanner follows the folder and the page shown; the cells and the view show them.
     void buildBursts();
+    // The grid's tooltip: the keys and the signs, with the burst gap in use.
+    QString gridKeys() const;
     void followBursts();
     void drawBurstSigns(long long photo, const QRect& cell, QPainter& canvas);
     void showViewBurst();

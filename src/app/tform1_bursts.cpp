@@ -45,6 +45,7 @@ void TForm1::buildBursts()
     loadPreferences();
     burstScanner_
         = std::make_unique<BurstScanner>(*thumbLoader_, stateFolder(), burstSettingsFrom(*preferences_));
+    DrawGrid1->setToolTip(gridKeys()); // tells the gap in use
     connect(burstScanner_.get(), &BurstScanner::changed, this, [this] {
         // The marks follow as the bursts and their scores arrive.
         DrawGrid1->update();

@@ -58,6 +58,7 @@ public:
     void sharpnessMeasured(const std::string& path, const FileStamp& stamp, double score);
     // The grouping's settings (the gap between frames); the bursts are grouped anew.
     void setSettings(const BurstSettings& settings);
+    const BurstSettings& settings() const { return settings_; }
 
     const BurstGrouping& grouping() const { return grouping_; }
     std::optional<BurstGrouping::Place> placeOf(long long photo) const;

@@ -157,6 +157,8 @@ TEST_P(BurstGapTest, TheGapBetweenFramesIsAPreference)
     if (bursts == 1) {
         EXPECT_EQ(w.burstScanner().placeOf(2)->text(), "3/3");
     }
+    // The tooltip tells the gap in use.
+    EXPECT_TRUE(w.DrawGrid1->toolTip().contains(QString::fromUtf8("相隔不到 %1 秒").arg(bursts == 1 ? 4 : 2)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Preferences, BurstGapTest,
