@@ -31,17 +31,11 @@ constexpr std::array<Band, 64> kBands = makeBands();
 // tiles of a frame hold noise only, as quantisation left it (and a sensor's noise is much the
 // same across the frame). Taken from the same band, it needs no model of the quantisation.
 constexpr double kNoiseQuantile = 0.25;
-// A tile's middle band counts only above this many times the noise floor. Noise common to the
-// frames wobbles around the floor in every tile; taken as detail, that wobble against a low band
-// that blur has softened would make the most blurred frame of a noisy, mostly soft scene look
-// the sharpest.
-constexpr double kNoiseMargin = 2.0;
 // Energy per coefficient (in squared grey levels) added to the low band's, so that a tile with
 // hardly any contrast (sky, a wall) cannot make a large ratio out of the noise floor's wobble.
 constexpr double kContrastFloor = 16.0;
-// The score is this quantile of the tiles' details: high, so that a sharp subject covering a
-// small part of the frame (its edges fewer still) decides it.
-constexpr double kScoreQuantile = 0.99;
+// The score is this quantile of the tiles' details.
+constexpr double kScoreQuantile = 0.9;
 
 double quantile(std::vector<double>& values, double q)
 {
@@ -93,7 +87,7 @@ double SharpnessTiles::score()
     for (const Tile& t : tiles_) {
         if (t.blocks == 0)
             continue;
-        const double mid = std::max(0.0, t.mid / (kMidCount * t.blocks) - kNoiseMargin * midNoise);
+        const double mid = std::max(0.0, t.mid / (kMidCount * t.blocks) - midNoise);
         const double low = t.low / (kLowCount * t.blocks);
         values_.push_back(mid / (low + kContrastFloor));
     }
