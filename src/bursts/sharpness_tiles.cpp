@@ -27,6 +27,16 @@ constexpr std::array<Band, 64> makeBands()
 }
 constexpr std::array<Band, 64> kBands = makeBands();
 
+constexpr std::array<float, 64> weightsOf(Band band)
+{
+    std::array<float, 64> weights {};
+    for (std::size_t k = 0; k < 64; ++k)
+        weights[k] = kBands[k] == band ? 1.0f : 0.0f;
+    return weights;
+}
+constexpr std::array<float, 64> kLowWeight = weightsOf(kLow);
+constexpr std::array<float, 64> kMidWeight = weightsOf(kMid);
+
 // The noise floor of the middle band is this quantile of the tiles' energies there: the quieter
 // tiles of a frame hold noise only, as quantisation left it (and a sensor's noise is much the
 // same across the frame). Taken from the same band, it needs no model of the quantisation.
@@ -59,13 +69,21 @@ void SharpnessTiles::start(int widthInBlocks, int heightInBlocks, const std::uin
 
 void SharpnessTiles::add(const std::int16_t* coefficients, int blockRow, int blockColumn)
 {
+    // Summed column by column of the block (each column a sum of its own), which the compiler
+    // can do eight at a time; every picture decoded for a thumbnail passes through here.
+    float lowLanes[8] = {}, midLanes[8] = {};
+    for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 8; ++u) {
+            const int k = v * 8 + u;
+            const float c = static_cast<float>(coefficients[k]) * quant_[k];
+            const float e = c * c;
+            lowLanes[u] += e * kLowWeight[static_cast<std::size_t>(k)];
+            midLanes[u] += e * kMidWeight[static_cast<std::size_t>(k)];
+        }
     float low = 0, mid = 0;
-    for (int k = 1; k < 64; ++k) {
-        const float c = static_cast<float>(coefficients[k]) * quant_[k];
-        const float e = c * c;
-        const Band band = kBands[static_cast<std::size_t>(k)];
-        low += band == kLow ? e : 0.0f;
-        mid += band == kMid ? e : 0.0f;
+    for (int u = 0; u < 8; ++u) {
+        low += lowLanes[u];
+        mid += midLanes[u];
     }
     const int column = std::clamp(blockColumn / kTileBlocks, 0, columns_ - 1);
     const int row = std::clamp(blockRow / kTileBlocks, 0, rows_ - 1);
