@@ -223,8 +223,12 @@ void BurstScanner::thumbnailDecoded(const std::string& path, long long photo, co
         || paths_[static_cast<std::size_t>(photo)] != path || picture.isNull())
         return;
     PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
-    if (facts.hash)
+    if (facts.hash) {
+        // A picture from a store scored nothing: the scores are planned again without its wait.
+        if (!facts.sharpness)
+            regroupSoon();
         return;
+    }
     const QImage rgb = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
         ? picture
         : picture.convertToFormat(QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 #include "thumbs/burst_scanner.h"
 
 #include "bursts/burst_store.h"
+#include "bursts/sharpness_meter.h"
 #include "platform/files.h"
 #include "support/jpeg_fixtures.h"
 #include "support/manual_background_work.h"
@@ -267,6 +268,43 @@ TEST_F(BurstScannerTest, WritesWhatWasFoundASecondAfterItCameSoThatAKilledProgra
     EXPECT_FALSE(kept(6));
     scanner.reset();
     EXPECT_TRUE(kept(6)->sharpness);
+}
+
+TEST_F(BurstScannerTest, AFrameWhoseThumbnailIsDecodedIsScoredByThatDecodeAlone)
+{
+    for (const bool thumbnails : { false, true }) {
+        SCOPED_TRACE(thumbnails ? "thumbnails decoded" : "no thumbnails");
+        makeScanner();
+        if (thumbnails) {
+            std::vector<ThumbWant> wanted;
+            for (int i = 0; i < 4; ++i)
+                wanted.push_back({ paths[static_cast<std::size_t>(i)], i, 0, QSize(40, 30) });
+            loader->want(1, wanted);
+        }
+        scanner->open(1, folder, paths);
+        scanner->show({ 0, 1, 2, 3 });
+        int scoringJobs = 0;
+        for (int rounds = 0; rounds < 1000; ++rounds) {
+            QCoreApplication::processEvents();
+            if (auto job = run->take()) {
+                // Scores are placed after every other job of the page.
+                if (job->task && job->order >= BurstScanner::kAfterShown + (1 << 20))
+                    ++scoringJobs;
+                run->finish(*job);
+                continue;
+            }
+            QCoreApplication::processEvents();
+            if (loader->idle() && scanner->busy() == 0)
+                break;
+        }
+        EXPECT_EQ(scoringJobs, thumbnails ? 0 : 3);
+        SharpnessMeter meter;
+        for (int photo = 0; photo < 3; ++photo) {
+            ASSERT_TRUE(scanner->facts(photo)->sharpness) << photo;
+            EXPECT_DOUBLE_EQ(*scanner->facts(photo)->sharpness, *meter.measure(paths[static_cast<std::size_t>(photo)]));
+        }
+        EXPECT_TRUE(scanner->isSharpest(1));
+    }
 }
 
 } // namespace
