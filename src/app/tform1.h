@@ -244,6 +244,7 @@ private:
     void buildLayout();
     void placeRightAnchored();
     // The window opens where it was left (inside the screen, never too small) and remembers it.
+    void loadPreferences();
     void restoreWindowPlace();
     void rememberWindowPlace();
     void restorePictureForm();
@@ -352,6 +353,8 @@ private:
     void previewArrived(const std::string& path, long long position, const ThumbEntry& preview);
     // Bursts: the scanner follows the folder and the page shown; the cells and the view show them.
     void buildBursts();
+    // The grid's tooltip: the keys and the signs, with the burst gap in use.
+    QString gridKeys() const;
     void followBursts();
     void drawBurstSigns(long long photo, const QRect& cell, QPainter& canvas);
     // "連拍 2/5" (and "最清晰" for the sharpest) for a photo of a burst, else nothing.

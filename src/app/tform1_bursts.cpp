@@ -1,6 +1,8 @@
 #include "app/tform1.h"
 
+#include "bursts/burst_preferences.h"
 #include "photos/page.h"
+#include "platform/preferences.h"
 #include "platform/state_folder.h"
 
 #include <QPainter>
@@ -40,9 +42,10 @@ QRect TForm1::sharpestStarRect(const QRect& cell)
 
 void TForm1::buildBursts()
 {
-    // The gap between the frames of a burst stays at its default until it is kept with the other
-    // preferences: the scanner's setSettings() takes it then.
-    burstScanner_ = std::make_unique<BurstScanner>(*thumbLoader_, stateFolder());
+    loadPreferences();
+    burstScanner_
+        = std::make_unique<BurstScanner>(*thumbLoader_, stateFolder(), burstSettingsFrom(*preferences_));
+    DrawGrid1->setToolTip(gridKeys()); // tells the gap in use
     connect(burstScanner_.get(), &BurstScanner::changed, this, [this] {
         // The marks follow as the bursts and their scores arrive.
         DrawGrid1->update();

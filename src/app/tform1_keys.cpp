@@ -33,15 +33,21 @@ const char* const kGridKeys = "鍵盤（先在照片格上點一下）：\n"
                               "B：選取目前照片所屬的整組連拍（只到這一頁的邊緣），再按數字就一起勾選\n"
                               "A：照片拉滿整格，或依拍攝方向轉正、完整顯示原比例（切換，會記住）\n"
                               "照片右下角的色塊：它所屬的分類編號\n"
-                              "照片底邊的色帶與「2/5」：同一組連拍（相隔不到 2 秒、畫面相近的照片）與它在組裡的位置；"
+                              "照片底邊的色帶與「2/5」：同一組連拍（相隔不到 %1 秒、畫面相近的照片）與它在組裡的位置；"
                               "相鄰兩組顏色不同\n"
                               "右上角的星號：這組連拍裡最清晰的一張";
 
 } // namespace
 
+QString TForm1::gridKeys() const
+{
+    const std::int64_t gapMs = burstScanner_ ? burstScanner_->settings().gapMs : BurstSettings {}.gapMs;
+    return QString::fromUtf8(kGridKeys).arg(QString::number(static_cast<double>(gapMs) / 1000.0, 'g', 7));
+}
+
 void TForm1::buildKeyboard()
 {
-    DrawGrid1->setToolTip(QString::fromUtf8(kGridKeys));
+    DrawGrid1->setToolTip(gridKeys());
     DrawGrid1->setOnKeyDown([this](QKeyEvent& event) {
         bool taken = false;
         runHandler([&] { taken = gridKeyDown(event); });
@@ -54,7 +60,7 @@ void TForm1::buildKeyboard()
 
 QString TForm1::cellToolTip(int col, int row) const
 {
-    const QString keys = QString::fromUtf8(kGridKeys);
+    const QString keys = gridKeys();
     const long long photo = cellPhoto(col, row);
     if (!session_->isPhoto(photo))
         return keys;

@@ -18,7 +18,8 @@ const char* const kGridUpright = "grid.upright";
 
 void TForm1::restorePictureForm()
 {
-    const bool upright = preferences_ && preferences_->integer(kGridUpright).value_or(0) == 1;
+    loadPreferences();
+    const bool upright = preferences_->integer(kGridUpright).value_or(0) == 1;
     gridFit_ = upright ? PictureFit::Upright : PictureFit::Stretch;
 }
 

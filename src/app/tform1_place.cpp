@@ -29,10 +29,18 @@ const char* const kWindowMaximized = "window.maximized";
 
 } // namespace
 
-void TForm1::restoreWindowPlace()
+void TForm1::loadPreferences()
 {
+    // Read once, by whichever part of the window needs them first.
+    if (preferences_)
+        return;
     preferences_ = std::make_unique<Preferences>(Preferences::defaultPath());
     preferences_->load();
+}
+
+void TForm1::restoreWindowPlace()
+{
+    loadPreferences();
     std::optional<QRect> remembered;
     const auto x = preferences_->integer(kWindowX);
     const auto y = preferences_->integer(kWindowY);

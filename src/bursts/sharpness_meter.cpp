@@ -1,5 +1,7 @@
 #include "bursts/sharpness_meter.h"
 
+#include "bursts/sharpness_tiles.h"
+
 #include "platform/app_error.h"
 #include "platform/file_descriptor.h"
 
@@ -36,54 +38,6 @@ constexpr long kLibjpegMemoryLimit = static_cast<long>(SharpnessMeter::kMaxCoeff
 constexpr int kCancelJump = 2;
 // Samples across a block of the picture put out beside the measuring.
 constexpr int kOutputBlockSize = 2;
-
-// A tile is this many blocks square: 32 pixels of luma, small enough that a subject filling a
-// tenth of the frame covers many tiles, large enough that one tile's energies are steady.
-constexpr int kTileBlocks = 4;
-
-// Frequency bands by u + v of a coefficient (u, v: 0 to 7 across and down). A Gaussian blur of
-// sigma 1 pixel keeps 93 % and 74 % of the amplitude at u + v = 1 and 2, but 50 % at 3 and less
-// than a third from 4 on: the middle band is what such a blur takes away. Higher frequencies hold
-// little of a photographed scene after the optics and the quantisation, and add only noise.
-enum Band : unsigned char { kNone, kLow, kMid };
-constexpr int kLowCount = 2 + 3; // coefficients with u + v = 1, 2
-constexpr int kMidCount = 4 + 5 + 6 + 7 + 8; // u + v = 3 to 7
-
-constexpr std::array<Band, 64> makeBands()
-{
-    std::array<Band, 64> bands {};
-    for (int k = 1; k < 64; ++k) {
-        const int r = k % 8 + k / 8;
-        bands[static_cast<std::size_t>(k)] = r <= 2 ? kLow : r <= 7 ? kMid : kNone;
-    }
-    return bands;
-}
-constexpr std::array<Band, 64> kBands = makeBands();
-
-// The noise floor of the middle band is this quantile of the tiles' energies there: the quieter
-// tiles of a frame hold noise only, as quantisation left it (and a sensor's noise is much the
-// same across the frame). Taken from the same band, it needs no model of the quantisation.
-constexpr double kNoiseQuantile = 0.25;
-// Energy per coefficient (in squared grey levels) added to the low band's, so that a tile with
-// hardly any contrast (sky, a wall) cannot make a large ratio out of the noise floor's wobble.
-constexpr double kContrastFloor = 16.0;
-// The score is this quantile of the tiles' details.
-constexpr double kScoreQuantile = 0.9;
-
-double quantile(std::vector<double>& values, double q)
-{
-    if (values.empty())
-        return 0;
-    const auto at = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-    return values[at];
-}
-
-// Energy per coefficient of each band, summed over a tile's blocks.
-struct TileEnergy {
-    double low = 0, mid = 0;
-    int blocks = 0;
-};
 
 long long readAt(int fd, unsigned char* buffer, std::size_t size, off_t offset)
 {
@@ -123,11 +77,8 @@ struct MeterState {
     const std::atomic<bool>* cancelled = nullptr;
     std::function<void()> cancelCheckHook;
 
-    std::vector<TileEnergy> tiles;
-    int tileColumns = 0;
-    int tileRows = 0;
-    std::array<float, 64> quant {};
-    std::vector<double> values;
+    SharpnessTiles tiles;
+    float dcQuant = 1;
     double score = 0;
 
     bool cancelRequested()
@@ -237,53 +188,15 @@ void measureBlock(j_decompress_ptr cinfo, jpeg_component_info* component, JCOEFP
     JDIMENSION column)
 {
     MeterState& s = stateOf(reinterpret_cast<j_common_ptr>(cinfo));
-    std::array<float, 64> energy;
-    for (int k = 0; k < 64; ++k) {
-        const float c = static_cast<float>(coef[k]) * s.quant[static_cast<std::size_t>(k)];
-        energy[static_cast<std::size_t>(k)] = c * c;
-    }
-    float low = 0, mid = 0;
-    for (int k = 1; k < 64; ++k) {
-        const float e = energy[static_cast<std::size_t>(k)];
-        const Band band = kBands[static_cast<std::size_t>(k)];
-        low += band == kLow ? e : 0.0f;
-        mid += band == kMid ? e : 0.0f;
-    }
     // A tile is a whole number of the iMCU row's block rows (1, 2 or 4), so the row of blocks
     // within the iMCU row does not change the tile.
-    const int blockColumn = static_cast<int>(column) / kOutputBlockSize;
-    const int tileColumn = std::min(blockColumn / kTileBlocks, s.tileColumns - 1);
-    const int tileRow = std::min(
-        static_cast<int>(cinfo->output_iMCU_row) * component->v_samp_factor / kTileBlocks, s.tileRows - 1);
-    TileEnergy& tile = s.tiles[static_cast<std::size_t>(tileRow) * static_cast<std::size_t>(s.tileColumns)
-        + static_cast<std::size_t>(tileColumn)];
-    tile.low += low;
-    tile.mid += mid;
-    ++tile.blocks;
-    const long mean = 128 + std::lround(static_cast<float>(coef[0]) * s.quant[0] / 8.0f);
+    s.tiles.add(coef, static_cast<int>(cinfo->output_iMCU_row) * component->v_samp_factor,
+        static_cast<int>(column) / kOutputBlockSize);
+    const long mean = 128 + std::lround(static_cast<float>(coef[0]) * s.dcQuant / 8.0f);
     const auto sample = static_cast<JSAMPLE>(std::clamp(mean, 0L, 255L));
     for (int y = 0; y < kOutputBlockSize; ++y)
         for (int x = 0; x < kOutputBlockSize; ++x)
             output[y][column + static_cast<JDIMENSION>(x)] = sample;
-}
-
-// The score from the tiles' energies (see the class comment).
-double scoreOf(const std::vector<TileEnergy>& tiles, std::vector<double>& values)
-{
-    values.clear();
-    for (const TileEnergy& t : tiles)
-        if (t.blocks > 0)
-            values.push_back(t.mid / (kMidCount * t.blocks));
-    const double midNoise = quantile(values, kNoiseQuantile);
-    values.clear();
-    for (const TileEnergy& t : tiles) {
-        if (t.blocks == 0)
-            continue;
-        const double mid = std::max(0.0, t.mid / (kMidCount * t.blocks) - midNoise);
-        const double low = t.low / (kLowCount * t.blocks);
-        values.push_back(mid / (low + kContrastFloor));
-    }
-    return quantile(values, kScoreQuantile);
 }
 
 // No object with a destructor lives in this frame between setjmp and a longjmp: everything that
@@ -322,14 +235,9 @@ Outcome measureCoefficients(MeterState& s)
     const JQUANT_TBL* table = luma.quant_table;
     if (table == nullptr || cinfo.idct == nullptr || luma.DCT_scaled_size != kOutputBlockSize)
         return Outcome::Failed;
-    for (int k = 0; k < 64; ++k)
-        s.quant[static_cast<std::size_t>(k)] = static_cast<float>(table->quantval[k]);
-    const int widthInBlocks = static_cast<int>(luma.width_in_blocks);
-    const int heightInBlocks = static_cast<int>(luma.height_in_blocks);
-    s.tileColumns = std::max(1, (widthInBlocks + kTileBlocks - 1) / kTileBlocks);
-    s.tileRows = std::max(1, (heightInBlocks + kTileBlocks - 1) / kTileBlocks);
-    s.tiles.assign(
-        static_cast<std::size_t>(s.tileColumns) * static_cast<std::size_t>(s.tileRows), TileEnergy {});
+    s.tiles.start(static_cast<int>(luma.width_in_blocks), static_cast<int>(luma.height_in_blocks),
+        table->quantval);
+    s.dcQuant = static_cast<float>(table->quantval[0]);
     // Set for the output pass that jpeg_start_decompress began, after libjpeg chose its own.
     cinfo.idct->inverse_DCT[0] = measureBlock;
 
@@ -344,7 +252,7 @@ Outcome measureCoefficients(MeterState& s)
         if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(cinfo.rec_outbuf_height)) == 0)
             return Outcome::Failed;
     }
-    s.score = scoreOf(s.tiles, s.values);
+    s.score = s.tiles.score();
     return Outcome::Measured;
 }
 
@@ -423,7 +331,6 @@ std::optional<double> SharpnessMeter::measure(const std::string& path, const std
     s.fd = -1;
     s.cancelled = nullptr;
     s.tiles.clear();
-    s.tiles.shrink_to_fit();
 
     switch (outcome) {
     case Outcome::Measured:

@@ -10,11 +10,8 @@
 namespace pelamira {
 
 // How sharp a photo is, from the full-resolution detail of its luma as the JPEG file stores it:
-// the DCT coefficients are entropy-decoded and never transformed back. The frame is cut into
-// tiles of 4 x 4 blocks (32 x 32 pixels of luma); a tile's detail is the energy of its middle
-// frequencies, less the photo's noise floor there (what the quiet tiles of the frame hold), against
-// the energy of its lowest ones. The score is a high quantile of the tiles, so that a sharp
-// subject in one part of the frame counts however soft the rest is.
+// the DCT coefficients are entropy-decoded and never transformed back, and scored by
+// SharpnessTiles (a thumbnail's decode can give the same score on its way: JpegDecodeSettings).
 // Scores are meant to be compared between frames of one burst: a frame blurred by a Gaussian of
 // a pixel scores clearly lower than the frame unblurred, noise common to the frames (or a frame
 // noisier than the others) makes no frame win, and a frame moved by a few pixels scores as before.

@@ -6,12 +6,16 @@
 #include "bursts/sharpness_meter.h"
 #include "platform/app_error.h"
 #include "platform/paths.h"
+#include "platform/qt/qt_timer.h"
+#include "platform/qt/thread_background_work.h"
 #include "thumbs/thumb_loader.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace pelamira {
 
@@ -37,12 +41,17 @@ BurstScanner::BurstScanner(
     , stateRoot_(std::move(stateRoot))
     , settings_(settings)
     , mailbox_(std::make_shared<Mailbox>())
+    , saveTimer_(std::make_unique<QtTimer>())
+    , writer_(std::make_unique<ThreadBackgroundWork>())
 {
     mailbox_->scanner = this;
+    connect(&loader_, &ThumbLoader::sharpnessMeasured, this, &BurstScanner::sharpnessMeasured);
 }
 
 BurstScanner::~BurstScanner()
 {
+    saveBeforeLeaving();
+    writer_->finish();
     {
         std::lock_guard lock(mailbox_->mutex);
         mailbox_->scanner = nullptr;
@@ -83,6 +92,7 @@ void BurstScanner::addJob(int tier, int order, std::function<void(const std::ato
 
 void BurstScanner::open(std::uint64_t list, std::string folder, std::vector<std::string> paths)
 {
+    saveBeforeLeaving();
     loader_.cancelSideJobs();
     ++generation_;
     busy_ = 0;
@@ -97,10 +107,13 @@ void BurstScanner::open(std::uint64_t list, std::string folder, std::vector<std:
     unsaved_.clear();
     factsLoaded_ = false;
     scoring_.clear();
+    spare_.clear();
+    early_.clear();
+    photoOf_.clear();
+    for (std::size_t i = 0; i < paths_.size(); ++i)
+        photoOf_.emplace(paths_[i], static_cast<int>(i));
     grouping_ = BurstGrouping();
     sharpest_.clear();
-    saving_ = false;
-    saveAgain_ = false;
     const std::uint64_t generation = generation_;
     addJob(0, kAfterShown,
         [this, mailbox = mailbox_, generation, root = stateRoot_, folder = folder_](
@@ -200,6 +213,11 @@ void BurstScanner::headersRead(const std::vector<Scanned>& scanned)
         facts = found;
         if (!facts.hash)
             facts.hash = hash;
+        if (const auto early = early_.find(photo); early != early_.end()) {
+            if (!facts.sharpness && early->second.first == facts.stamp)
+                facts.sharpness = early->second.second;
+            early_.erase(early);
+        }
         headerKnown_[static_cast<std::size_t>(photo)] = true;
         const std::string name = nameOf(photo);
         if (kept_.find(name, found.stamp) == nullptr || !(*kept_.find(name, found.stamp) == facts))
@@ -215,8 +233,12 @@ void BurstScanner::thumbnailDecoded(const std::string& path, long long photo, co
         || paths_[static_cast<std::size_t>(photo)] != path || picture.isNull())
         return;
     PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
-    if (facts.hash)
+    if (facts.hash) {
+        // A picture from a store scored nothing: the scores are planned again without its wait.
+        if (!facts.sharpness)
+            regroupSoon();
         return;
+    }
     const QImage rgb = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
         ? picture
         : picture.convertToFormat(QImage::Format_RGB32);
@@ -229,9 +251,40 @@ void BurstScanner::thumbnailDecoded(const std::string& path, long long photo, co
     regroupSoon();
 }
 
+void BurstScanner::sharpnessMeasured(const std::string& path, const FileStamp& stamp, double score)
+{
+    const auto it = photoOf_.find(path);
+    if (it == photoOf_.end())
+        return;
+    const int photo = it->second;
+    const auto index = static_cast<std::size_t>(photo);
+    if (!headerKnown_[index]) {
+        early_[photo] = { stamp, score };
+        return;
+    }
+    PhotoFacts& facts = facts_[index];
+    if (!(facts.stamp == stamp) || facts.sharpness)
+        return;
+    facts.sharpness = score;
+    keep(nameOf(photo), facts);
+    if (const auto queued = spare_.find(photo); queued != spare_.end()) {
+        queued->second->store(true);
+        spare_.erase(queued);
+    }
+    scoring_.erase(photo);
+    regroupSoon();
+    saveSoon();
+}
+
 void BurstScanner::scored(int photo, std::optional<FileStamp> stamp, std::optional<double> score)
 {
+    spare_.erase(photo);
     PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
+    if (facts.sharpness && stamp && *stamp == facts.stamp) {
+        // Its thumbnail's decode scored it first.
+        scoring_.erase(photo);
+        return;
+    }
     // A file changed since its header was read is scored again after its header is read anew.
     if (!stamp || !(*stamp == facts.stamp)) {
         scoring_.erase(photo);
@@ -293,11 +346,18 @@ void BurstScanner::planScores()
         const auto& run = grouping_.bursts()[static_cast<std::size_t>(burst)];
         for (int photo = run.first; photo < run.first + run.count; ++photo) {
             const PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
-            if (facts.sharpness || !scoring_.insert(photo).second)
+            const std::string& path = paths_[static_cast<std::size_t>(photo)];
+            // A thumbnail on its way scores the photo as it is decoded; should it come from a
+            // store instead, its arrival plans the scores anew.
+            if (facts.sharpness || scoring_.contains(photo) || loader_.pending(path))
                 continue;
+            scoring_.insert(photo);
+            auto spare = std::make_shared<std::atomic<bool>>(false);
+            spare_[photo] = spare;
             addJob(0, order++,
-                [this, mailbox = mailbox_, generation, photo, path = paths_[static_cast<std::size_t>(photo)]](
-                    const std::atomic<bool>& cancelled) {
+                [this, mailbox = mailbox_, generation, photo, path, spare](const std::atomic<bool>& cancelled) {
+                    if (spare->load())
+                        return;
                     thread_local SharpnessMeter meter;
                     const std::optional<FileStamp> stamp = fileStamp(path);
                     std::optional<double> score;
@@ -323,20 +383,30 @@ void BurstScanner::keep(const std::string& name, const PhotoFacts& facts)
 
 void BurstScanner::saveSoon()
 {
+    // Results come a few at a time: they are written together, a while after the first of them.
+    if (stateRoot_.empty() || unsaved_.empty() || !saved_ || saveDue_)
+        return;
+    saveDue_ = true;
+    saveTimer_->start(kSaveDelayMs, [this] {
+        saveDue_ = false;
+        saveNow();
+    });
+}
+
+void BurstScanner::saveNow()
+{
     if (stateRoot_.empty() || unsaved_.empty() || !saved_)
         return;
-    if (saving_) {
+    if (writer_->busy()) {
         saveAgain_ = true;
         return;
     }
-    saving_ = true;
-    saveAgain_ = false;
+    // The writer brings the saves' own copy up to date and writes it: a folder's worth of facts is
+    // never copied on the window's thread. One write runs at a time, so the copy has one user.
     std::vector<std::pair<std::string, PhotoFacts>> changes;
     changes.swap(unsaved_);
-    const std::uint64_t generation = generation_;
-    addJob(kLaterTier, kAfterShown + (1 << 29),
-        [this, mailbox = mailbox_, generation, saved = saved_, changes = std::move(changes),
-            root = stateRoot_](const std::atomic<bool>&) {
+    writer_->run(
+        [saved = saved_, changes = std::move(changes), root = stateRoot_] {
             for (const auto& [name, facts] : changes)
                 saved->forFile(name, facts.stamp) = facts;
             try {
@@ -344,12 +414,37 @@ void BurstScanner::saveSoon()
             } catch (const AppError&) {
                 // Kept facts only spare work: a folder whose facts cannot be written is measured again.
             }
-            post(mailbox, generation, [this] {
-                saving_ = false;
-                if (saveAgain_)
-                    saveSoon();
-            });
+        },
+        [this] {
+            if (std::exchange(saveAgain_, false))
+                saveSoon();
         });
+}
+
+void BurstScanner::saveBeforeLeaving()
+{
+    saveTimer_->stop();
+    saveDue_ = false;
+    saveAgain_ = false;
+    if (stateRoot_.empty() || unsaved_.empty() || !saved_)
+        return;
+    // The piece still being written is of these facts or of an earlier folder's: this one follows.
+    writer_->finish();
+    saveNow();
+}
+
+void BurstScanner::setSaveTimer(std::unique_ptr<Timer> timer)
+{
+    saveTimer_->stop();
+    saveDue_ = false;
+    saveTimer_ = std::move(timer);
+    saveSoon();
+}
+
+void BurstScanner::setWriter(std::unique_ptr<BackgroundWork> writer)
+{
+    writer_->finish();
+    writer_ = std::move(writer);
 }
 
 std::optional<BurstGrouping::Place> BurstScanner::placeOf(long long photo) const

@@ -2,16 +2,20 @@
 
 #include "bursts/burst_facts.h"
 #include "bursts/burst_grouping.h"
+#include "platform/background_work.h"
+#include "platform/timer.h"
 
-#include <QImage>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QObject>
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pelamira {
@@ -23,8 +27,10 @@ class ThumbLoader;
 // around the shown photos before the pages ahead, the rest after them), and the sharpness of every
 // photo of a burst that touches the shown photos. Hashes come from the thumbnails as the loader
 // decodes them. Results come back to this object's thread, where the bursts are grouped anew and
-// changed() is emitted; what was found is kept again in the state folder, so that a folder opened
-// again reads nothing of a photo whose file is unchanged.
+// changed() is emitted. What was found is kept in the state folder, so that a folder opened again
+// reads nothing of a photo whose file is unchanged: written on a thread of the scanner's own a
+// second after the first result not yet written (so a program that is killed loses at most that
+// second's work), and at once when the folder is left or the scanner ends.
 class BurstScanner : public QObject {
     Q_OBJECT
 public:
@@ -48,8 +54,12 @@ public:
     void show(std::vector<long long> photos);
     // A thumbnail decoded from the photo (not a camera's stand-in): its hash is taken.
     void thumbnailDecoded(const std::string& path, long long photo, const QImage& picture);
+    // A thumbnail's decode scored the file of that stamp on its way (the loader tells this
+    // itself): the photo needs no scoring of its own.
+    void sharpnessMeasured(const std::string& path, const FileStamp& stamp, double score);
     // The grouping's settings (the gap between frames); the bursts are grouped anew.
     void setSettings(const BurstSettings& settings);
+    const BurstSettings& settings() const { return settings_; }
 
     const BurstGrouping& grouping() const { return grouping_; }
     std::optional<BurstGrouping::Place> placeOf(long long photo) const;
@@ -57,6 +67,13 @@ public:
     bool isSharpest(long long photo) const;
     // The photos of the photo's burst, first to last; empty when it belongs to none.
     std::vector<long long> burstPhotos(long long photo) const;
+    // The clock of the writes of what was found (tests give a manual one) ...
+    void setSaveTimer(std::unique_ptr<Timer> timer);
+    // ... and where they are written (a thread of the scanner's own; tests give their own).
+    void setWriter(std::unique_ptr<BackgroundWork> writer);
+    // Facts found are written this long after the first of them that is not written yet.
+    static constexpr std::int64_t kSaveDelayMs = 1000;
+
     // What is known of a photo (for tests and the benchmark).
     const PhotoFacts* facts(long long photo) const;
     // Side jobs of this scanner waiting or running.
@@ -84,9 +101,13 @@ private:
     void regroupSoon();
     void regroup();
     void planScores();
+    // Writes the facts found since the last write a while from now, on the writer's thread.
     void saveSoon();
+    void saveNow();
     // Keeps the photo's facts, for this run and (through the next save) the next ones.
     void keep(const std::string& name, const PhotoFacts& facts);
+    // The facts of the folder being left (or of the last one, at the end) are written now.
+    void saveBeforeLeaving();
     std::string nameOf(int photo) const;
 
     ThumbLoader& loader_;
@@ -101,14 +122,18 @@ private:
     std::vector<bool> headerKnown_;
     BurstFacts kept_;
     std::shared_ptr<const BurstFacts> loaded_;
-    // The saves' own copy of the kept facts, touched only by the save jobs (one at a time), and the
-    // facts kept since the last save began: a save brings its copy up to date and writes it, so
-    // that a folder's worth of facts is never copied on the window's thread.
+    // The saves' own copy of the kept facts, touched only by the writer (one write at a time), and
+    // the facts kept since the last write began: a write brings its copy up to date and writes it.
     std::shared_ptr<BurstFacts> saved_;
     std::vector<std::pair<std::string, PhotoFacts>> unsaved_;
     bool factsLoaded_ = false;
     std::vector<long long> shown_;
     std::set<int> scoring_; // queued or running, or failed for good
+    // Set to spare a queued scoring whose photo was scored by its thumbnail's decode meanwhile.
+    std::unordered_map<int, std::shared_ptr<std::atomic<bool>>> spare_;
+    std::unordered_map<std::string, int> photoOf_;
+    // Scores from thumbnails that came before the photo's header was read.
+    std::unordered_map<int, std::pair<FileStamp, double>> early_;
     BurstGrouping grouping_;
     std::vector<int> sharpest_; // by burst; -1 while none is scored
     bool regroupScheduled_ = false;
@@ -116,7 +141,9 @@ private:
     // batch, it waits after each run long enough to take at most a tenth of the window's time.
     QElapsedTimer lastRegroup_;
     qint64 regroupPauseMs_ = 0;
-    bool saving_ = false;
+    std::unique_ptr<Timer> saveTimer_;
+    std::unique_ptr<BackgroundWork> writer_;
+    bool saveDue_ = false;
     bool saveAgain_ = false;
     int busy_ = 0;
 };

@@ -33,6 +33,7 @@ bool decode(const DecodeJob& job, JobReaders& readers, DecodeOutcome& outcome)
             return false;
         const JpegHeader& header = readers.thumbs.lastHeader();
         outcome.orientation = header.orientation;
+        outcome.sharpness = readers.thumbs.lastSharpness();
         outcome.photoSize = uprightSize(header);
         return true;
     }

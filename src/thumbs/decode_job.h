@@ -69,6 +69,7 @@ struct DecodeOutcome {
     QSize photoSize; // the photo's upright size; for pictures for the view the picture's scale
     int eighths = 0;
     int orientation = 1; // thumbnails decoded: the Exif orientation tag (the picture is not turned)
+    std::optional<double> sharpness; // thumbnails decoded: the photo's sharpness, scored on the way
     std::string error; // the failure's message for the user
     bool broken = false; // the error lies in the file's content (not in its absence or access)
     bool decoded = false; // a picture was made anew (not only stretched) ...

@@ -1,5 +1,6 @@
 #include "thumbs/jpeg_decoder.h"
 
+#include "bursts/sharpness_tiles.h"
 #include "thumbs/picture_memory.h"
 
 #include "photos/exif_header.h"
@@ -19,7 +20,12 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
+
+// The inverse DCT's method table (struct jpeg_inverse_dct) is where the luma's blocks can be
+// looked at on their way; libjpeg declares it with its internals.
+#define JPEG_INTERNALS
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -200,6 +206,11 @@ struct DecodeState {
     // decode leaves the caller's image as it was.
     QImage pending;
 
+    // The luma's blocks scored on their way to libjpeg's own inverse DCT, when asked for.
+    SharpnessTiles tiles;
+    inverse_DCT_method_ptr lumaIdct = nullptr;
+    std::optional<double> sharpness;
+
     bool cancelRequested()
     {
         if (cancelCheckHook)
@@ -324,6 +335,34 @@ int orientationOf(const jpeg_decompress_struct& cinfo)
     return 1;
 }
 
+// Stands before the luma's inverse DCT: each block is scored, then transformed as libjpeg would.
+// A tile is a whole number of the iMCU row's block rows (1, 2 or 4), so the block's row within
+// the iMCU row does not change its tile.
+void scoreAndTransform(j_decompress_ptr cinfo, jpeg_component_info* component, JCOEFPTR coef,
+    JSAMPARRAY output, JDIMENSION column)
+{
+    Decoder& d = decoderOf(reinterpret_cast<j_common_ptr>(cinfo));
+    d.tiles.add(coef, static_cast<int>(cinfo->output_iMCU_row) * component->v_samp_factor,
+        static_cast<int>(column) / component->DCT_scaled_size);
+    d.lumaIdct(cinfo, component, coef, output, column);
+}
+
+// Scores the luma's blocks as the decode goes, when the scale keeps every coefficient (at an
+// eighth libjpeg drops all but the first of each block).
+void scoreOnTheWay(Decoder& d)
+{
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    if (cinfo.num_components < 1 || cinfo.idct == nullptr)
+        return;
+    jpeg_component_info& luma = cinfo.comp_info[0];
+    if (luma.quant_table == nullptr || luma.DCT_scaled_size < 2 || cinfo.idct->inverse_DCT[0] == nullptr)
+        return;
+    d.tiles.start(static_cast<int>(luma.width_in_blocks), static_cast<int>(luma.height_in_blocks),
+        luma.quant_table->quantval);
+    d.lumaIdct = cinfo.idct->inverse_DCT[0];
+    cinfo.idct->inverse_DCT[0] = scoreAndTransform;
+}
+
 // No object with a destructor lives in this frame between setjmp and a longjmp: everything
 // that needs cleaning belongs to the Decoder, and read() destroys libjpeg's state on every path.
 Outcome decodeJpeg(Decoder& d)
@@ -368,6 +407,9 @@ Outcome decodeJpeg(Decoder& d)
     jpeg_start_decompress(&cinfo);
     if (outputPixels(cinfo) > settings.maxPixels)
         return Outcome::Failed;
+    // Set for the output pass that jpeg_start_decompress began, after libjpeg chose its own.
+    if (settings.measureSharpness)
+        scoreOnTheWay(d);
     // The stored picture's size; the picture written is turned by the orientation asked for.
     const int width = static_cast<int>(cinfo.output_width);
     const int height = static_cast<int>(cinfo.output_height);
@@ -418,6 +460,8 @@ Outcome decodeJpeg(Decoder& d)
         if (sideways)
             placeAsColumns(rows, got, first, width, height, orientation, bits, stride);
     }
+    if (d.tiles.started())
+        d.sharpness = d.tiles.score();
     // Not jpeg_finish_decompress: the pixels are complete, and whatever follows the last scan
     // need not be parsed.
     return Outcome::Decoded;
@@ -508,6 +552,8 @@ bool JpegDecoder::read(const std::string& path, const JpegDecodeSettings& settin
     d.progress.progress_monitor = progressMonitor;
     d.settings = &settings;
     d.header = JpegHeader {};
+    d.sharpness.reset();
+    d.lumaIdct = nullptr;
 
     const Outcome outcome = decodeJpeg(d);
     // Frees everything libjpeg holds for this file, coefficient buffers included; safe after an
@@ -516,12 +562,15 @@ bool JpegDecoder::read(const std::string& path, const JpegDecodeSettings& settin
     d.fd = -1;
     d.cancelled = nullptr;
     d.settings = nullptr;
+    d.tiles.clear();
+    d.lumaIdct = nullptr;
 
     switch (outcome) {
     case Outcome::Decoded:
         image = std::move(d.pending);
         d.pending = QImage();
         header = d.header;
+        lastSharpness_ = d.sharpness;
         return true;
     case Outcome::Cancelled:
         d.pending = QImage();

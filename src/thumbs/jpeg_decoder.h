@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pelamira {
@@ -30,6 +31,9 @@ struct JpegDecodeSettings {
     bool upright = false;
     // The largest decoded picture allowed, in pixels; a larger one is refused ("JPEG error").
     long long maxPixels = 0;
+    // Score the sharpness of the luma's blocks on their way (as SharpnessMeter would score the
+    // file), for a scale of a quarter or more: JpegDecoder::lastSharpness().
+    bool measureSharpness = false;
 };
 
 // The libjpeg decoding shared by the grid's thumbnails and the view's pictures: baseline,
@@ -69,10 +73,15 @@ public:
     // work runs. Not to be changed while a decode runs.
     void setCancelCheckHook(std::function<void()> hook);
 
+    // The sharpness score of the file last decoded, when its settings asked for it and its scale
+    // kept the coefficients it needs; nullopt otherwise.
+    const std::optional<double>& lastSharpness() const { return lastSharpness_; }
+
 private:
     // libjpeg's state lives in the source file so that jpeglib.h stays out of every includer.
     struct State;
     std::unique_ptr<State> state_;
+    std::optional<double> lastSharpness_;
 };
 
 } // namespace pelamira

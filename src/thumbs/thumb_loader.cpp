@@ -279,6 +279,9 @@ void ThumbLoader::receive(DecodeOutcome outcome)
     jobs_.erase(running);
     if (outcome.decoded && outcome.from == PictureFrom::Photo)
         ++decodeCount_;
+    // Told even when the picture is no longer wanted: the score stays true of the file.
+    if (outcome.sharpness && outcome.stamp && !outcome.cancelled)
+        emit sharpnessMeasured(outcome.path, *outcome.stamp, *outcome.sharpness);
     const PictureKey key { outcome.path, outcome.kind };
     const auto it = wanted_.find(key);
     if (outcome.cancelled || it == wanted_.end() || it->second.job != outcome.id) {

@@ -25,6 +25,8 @@ JpegDecodeSettings thumbnailSettings()
     settings.fastDct = true;
     settings.readOrientation = true; // not applied to the picture: kept for the view's stand-in
     settings.maxPixels = ThumbReader::kMaxThumbnailPixels;
+    // Bursts want every frame's sharpness, and the decode reads every coefficient anyway.
+    settings.measureSharpness = true;
     return settings;
 }
 

@@ -49,6 +49,9 @@ public:
 
     // The header of the file last decoded: its stored size and its Exif orientation tag.
     const JpegHeader& lastHeader() const { return lastHeader_; }
+    // The sharpness of the file last decoded (SharpnessMeter's score, taken on the way); nullopt
+    // when its picture was decoded at an eighth.
+    const std::optional<double>& lastSharpness() const { return decoder_.lastSharpness(); }
 
     // How many files have been decoded (for tests and benchmarks).
     long decodeCount() const { return decodeCount_; }

@@ -132,5 +132,43 @@ TEST_F(BurstSignsTest, TheViewTellsThePhotosPlaceInItsBurst)
     EXPECT_TRUE(w.photoView()->burst().isEmpty());
 }
 
+// Frames three seconds apart: no burst with the default gap, one when the preferences widen it.
+class BurstGapTest : public WindowTest, public ::testing::WithParamInterface<std::pair<const char*, int>> { };
+
+TEST_P(BurstGapTest, TheGapBetweenFramesIsAPreference)
+{
+    const auto [preferences, bursts] = GetParam();
+    const std::string folder = temp.file("series");
+    makeDir(folder);
+    for (int i = 0; i < 3; ++i)
+        std::ofstream(folder + "/IMG_000" + std::to_string(i) + ".JPG", std::ios::binary)
+            << encodeSeriesFrame(160, 120, "2026:05:01 10:00:0" + std::to_string(i * 3), "", true);
+    if (*preferences) {
+        makeDir(temp.file("config"));
+        makeDir(temp.file("config/pelamira"));
+        std::ofstream(preferencesPath(), std::ios::binary) << preferences;
+    }
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=5", "SpinEdit2_Value=3" });
+    TForm1& w = start();
+    const auto headersRead = [&w] {
+        for (long long photo = 0; photo < 3; ++photo)
+            if (!w.burstScanner().facts(photo) || !w.burstScanner().facts(photo)->headerRead)
+                return false;
+        return w.burstScanner().busy() == 0 && w.burstScanner().grouping().photoCount() == 3;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(headersRead, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(static_cast<int>(w.burstScanner().grouping().bursts().size()), bursts) << preferences;
+    if (bursts == 1) {
+        EXPECT_EQ(w.burstScanner().placeOf(2)->text(), "3/3");
+    }
+    // The tooltip tells the gap in use.
+    EXPECT_TRUE(w.DrawGrid1->toolTip().contains(QString::fromUtf8("相隔不到 %1 秒").arg(bursts == 1 ? 4 : 2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Preferences, BurstGapTest,
+    ::testing::Values(std::make_pair("", 0), std::make_pair("window.x=5\nbursts.gap_ms=4000\n", 1),
+        std::make_pair("bursts.gap_ms=four\n", 0)));
+
 } // namespace
 } // namespace pelamira::test

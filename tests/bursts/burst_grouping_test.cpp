@@ -1,5 +1,7 @@
 #include "bursts/burst_grouping.h"
+#include "bursts/burst_preferences.h"
 #include "bursts/difference_hash.h"
+#include "platform/preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,23 @@ TEST(BurstGroupingTest, TheSharpestIsTheBestScoredSoFar)
     EXPECT_EQ(grouping.sharpest(1, scores), 3);
     EXPECT_EQ(grouping.sharpest(2, scores), std::nullopt);
     EXPECT_EQ(grouping.sharpest(0, {}), std::nullopt);
+}
+
+TEST(BurstGroupingTest, TheGapComesFromThePreferencesOrIsTheDefault)
+{
+    struct Case {
+        const char* line; // nullptr: no such line
+        std::int64_t gapMs;
+    };
+    const Case cases[] = { { nullptr, 2000 }, { "4000", 4000 }, { "0", 0 }, { "3600000", 3600000 },
+        { "3600001", 2000 }, { "-1", 2000 }, { "", 2000 }, { "1.5", 2000 }, { "4s", 2000 }, { " 4000", 2000 } };
+    for (const Case& c : cases) {
+        Preferences preferences("");
+        if (c.line)
+            preferences.set(kBurstGapKey, c.line);
+        EXPECT_EQ(burstSettingsFrom(preferences).gapMs, c.gapMs) << (c.line ? c.line : "(none)");
+        EXPECT_EQ(burstSettingsFrom(preferences).maxHashDistance, BurstSettings {}.maxHashDistance);
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "thumbs/burst_scanner.h"
 
 #include "bursts/burst_store.h"
+#include "bursts/sharpness_meter.h"
 #include "platform/files.h"
 #include "support/jpeg_fixtures.h"
+#include "support/manual_background_work.h"
 #include "support/manual_executor.h"
+#include "support/manual_timer.h"
 #include "support/temp_dir.h"
 #include "thumbs/thumb_loader.h"
 
@@ -63,6 +66,12 @@ protected:
         loader = std::make_unique<ThumbLoader>(std::move(executor));
         loader->setSharedThumbnails(nullptr);
         scanner = std::make_unique<BurstScanner>(*loader, state);
+        auto clock = std::make_unique<ManualTimer>();
+        saveClock = clock.get();
+        scanner->setSaveTimer(std::move(clock));
+        auto work = std::make_unique<ManualBackgroundWork>(true);
+        writer = work.get();
+        scanner->setWriter(std::move(work));
         QObject::connect(scanner.get(), &BurstScanner::changed, scanner.get(), [this] { ++changes; });
     }
     // Runs every job, and what their results start, to the end.
@@ -70,10 +79,13 @@ protected:
     {
         for (int rounds = 0; rounds < 1000; ++rounds) {
             QCoreApplication::processEvents();
-            if (!run->runNext() && loader->idle() && scanner->busy() == 0)
+            if (run->runNext())
+                continue;
+            // What the last results started (a grouping anew, and the scores it plans).
+            QCoreApplication::processEvents();
+            if (loader->idle() && scanner->busy() == 0)
                 break;
         }
-        QCoreApplication::processEvents();
         ASSERT_TRUE(loader->idle());
     }
     std::string place(long long photo) const
@@ -94,6 +106,8 @@ protected:
     std::string state = temp.path() + "/state";
     std::vector<std::string> paths;
     ManualExecutor* run = nullptr;
+    ManualTimer* saveClock = nullptr;
+    ManualBackgroundWork* writer = nullptr;
     std::unique_ptr<ThumbLoader> loader;
     std::unique_ptr<BurstScanner> scanner;
     int changes = 0;
@@ -164,6 +178,7 @@ TEST_F(BurstScannerTest, OpeningAgainReadsNothingOfUnchangedPhotos)
     scanner->show({ 0, 1, 2, 3, 4, 5 });
     runAll();
     ASSERT_TRUE(scanner->isSharpest(1));
+    saveClock->advance(BurstScanner::kSaveDelayMs);
     ASSERT_EQ(BurstStore(state).load(folder).size(), paths.size());
 
     // Photo 2 is rewritten with another capture time (of the same length) and the old stamp, photo
@@ -203,6 +218,93 @@ TEST_F(BurstScannerTest, ANewFolderDropsWhatTheOldOneStillHadComing)
         (std::vector<std::string> { "-", "1/2", "2/2", "-" }));
     EXPECT_TRUE(scanner->isSharpest(2));
     EXPECT_FALSE(scanner->isSharpest(1));
+}
+
+TEST_F(BurstScannerTest, WritesWhatWasFoundASecondAfterItCameSoThatAKilledProgramKeepsIt)
+{
+    const auto kept = [this](int photo) {
+        const BurstFacts facts = BurstStore(state).load(folder);
+        const std::string name = paths[static_cast<std::size_t>(photo)].substr(folder.size() + 1);
+        return facts.find(name, *fileStamp(paths[static_cast<std::size_t>(photo)]));
+    };
+    scanner->open(1, folder, paths);
+    scanner->show({ 0, 1, 2 });
+    runAll();
+    ASSERT_TRUE(scanner->isSharpest(1));
+    // Every result so far goes in one write, a second after the first of them.
+    EXPECT_EQ(writer->started, 0);
+    saveClock->advance(BurstScanner::kSaveDelayMs - 1);
+    EXPECT_EQ(writer->started, 0);
+    saveClock->advance(1);
+    EXPECT_EQ(writer->started, 1);
+    ASSERT_EQ(BurstStore(state).load(folder).size(), paths.size());
+    EXPECT_TRUE(kept(1)->sharpness);
+    EXPECT_FALSE(kept(4)->sharpness);
+
+    // More results while the window lives on: written the same way, with nothing to close.
+    scanner->show({ 4 });
+    runAll();
+    saveClock->advance(BurstScanner::kSaveDelayMs);
+    EXPECT_EQ(writer->started, 2);
+    EXPECT_TRUE(kept(4)->sharpness);
+    saveClock->advance(10 * BurstScanner::kSaveDelayMs);
+    EXPECT_EQ(writer->started, 2) << "nothing new, nothing written";
+
+    // Results not yet written when the folder is left, or when the scanner ends, are written then.
+    writeFile(paths[3], frame("2026:05:01 10:00:01", "", true)); // now of the first burst
+    scanner->open(2, folder, paths);
+    scanner->show({ 3 });
+    runAll();
+    ASSERT_TRUE(scanner->facts(3)->sharpness);
+    EXPECT_FALSE(kept(3));
+    scanner->open(3, temp.path() + "/elsewhere", {});
+    EXPECT_TRUE(kept(3)->sharpness);
+
+    writeFile(paths[6], frame("2026:05:01 10:10:02", "", true)); // now of the last burst
+    scanner->open(4, folder, paths);
+    scanner->show({ 6 });
+    runAll();
+    ASSERT_TRUE(scanner->facts(6)->sharpness);
+    EXPECT_FALSE(kept(6));
+    scanner.reset();
+    EXPECT_TRUE(kept(6)->sharpness);
+}
+
+TEST_F(BurstScannerTest, AFrameWhoseThumbnailIsDecodedIsScoredByThatDecodeAlone)
+{
+    for (const bool thumbnails : { false, true }) {
+        SCOPED_TRACE(thumbnails ? "thumbnails decoded" : "no thumbnails");
+        makeScanner();
+        if (thumbnails) {
+            std::vector<ThumbWant> wanted;
+            for (int i = 0; i < 4; ++i)
+                wanted.push_back({ paths[static_cast<std::size_t>(i)], i, 0, QSize(40, 30) });
+            loader->want(1, wanted);
+        }
+        scanner->open(1, folder, paths);
+        scanner->show({ 0, 1, 2, 3 });
+        int scoringJobs = 0;
+        for (int rounds = 0; rounds < 1000; ++rounds) {
+            QCoreApplication::processEvents();
+            if (auto job = run->take()) {
+                // Scores are placed after every other job of the page.
+                if (job->task && job->order >= BurstScanner::kAfterShown + (1 << 20))
+                    ++scoringJobs;
+                run->finish(*job);
+                continue;
+            }
+            QCoreApplication::processEvents();
+            if (loader->idle() && scanner->busy() == 0)
+                break;
+        }
+        EXPECT_EQ(scoringJobs, thumbnails ? 0 : 3);
+        SharpnessMeter meter;
+        for (int photo = 0; photo < 3; ++photo) {
+            ASSERT_TRUE(scanner->facts(photo)->sharpness) << photo;
+            EXPECT_DOUBLE_EQ(*scanner->facts(photo)->sharpness, *meter.measure(paths[static_cast<std::size_t>(photo)]));
+        }
+        EXPECT_TRUE(scanner->isSharpest(1));
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "thumbs/thumb_reader.h"
 
+#include "bursts/sharpness_meter.h"
+
 #include "platform/app_error.h"
 #include "support/jpeg_fixtures.h"
 #include "support/temp_dir.h"
@@ -596,6 +598,51 @@ TEST_F(ThumbReaderTest, LeavesThePictureAsStoredAndTellsTheOrientationTag)
     test::writeBytes(dir.file("plain.jpg"), test::encodeSolidJpeg(40, 20, { 0, 0, 255 }));
     ASSERT_TRUE(reader.read(dir.file("plain.jpg"), image));
     EXPECT_EQ(reader.lastHeader().orientation, 1);
+}
+
+TEST_F(ThumbReaderTest, ScoresTheSharpnessOnTheWayAsTheMeterDoes)
+{
+    // Detail of every size, so that every band holds energy; an odd size leaves part tiles and
+    // part blocks at the edges.
+    std::mt19937 random(3);
+    std::vector<std::uint8_t> noise(203 * 151);
+    for (auto& v : noise)
+        v = static_cast<std::uint8_t>(random() % 64);
+    const auto pixel = [&noise](int x, int y) {
+        const int g = 96 + ((x / 9 + y / 13) % 2) * 64 + noise[static_cast<std::size_t>(y * 203 + x)] / 2;
+        return Rgb { static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(255 - g), 120 };
+    };
+    SharpnessMeter meter;
+    JpegDecoder decoder;
+    for (JpegKind kind : { JpegKind::Baseline, JpegKind::Progressive, JpegKind::Grey }) {
+        const std::string path = dir.file(std::string(kindName(kind)) + ".jpg");
+        test::writeBytes(path, test::encodeJpeg(203, 151, kind, pixel));
+        const std::optional<double> measured = meter.measure(path);
+        ASSERT_TRUE(measured.has_value());
+        EXPECT_GT(*measured, 0);
+        QImage image;
+        ASSERT_TRUE(reader.read(path, image));
+        ASSERT_TRUE(reader.lastSharpness().has_value()) << kindName(kind);
+        EXPECT_DOUBLE_EQ(*reader.lastSharpness(), *measured) << kindName(kind);
+        // Any scale that keeps the coefficients gives the same score; an eighth keeps too few.
+        for (int eighths : { 1, 2, 4, 8 }) {
+            JpegDecodeSettings settings;
+            settings.eighths = [eighths](const JpegHeader&) { return eighths; };
+            settings.maxPixels = 1 << 20;
+            settings.measureSharpness = true;
+            JpegHeader header;
+            ASSERT_TRUE(decoder.read(path, settings, image, header));
+            EXPECT_EQ(decoder.lastSharpness().has_value(), eighths > 1) << kindName(kind) << " " << eighths;
+            if (eighths > 1)
+                EXPECT_DOUBLE_EQ(decoder.lastSharpness().value_or(-1), *measured) << kindName(kind) << eighths;
+            // The picture is the one decoded without the score.
+            settings.measureSharpness = false;
+            QImage plain;
+            ASSERT_TRUE(decoder.read(path, settings, plain, header));
+            EXPECT_FALSE(decoder.lastSharpness().has_value());
+            EXPECT_EQ(plain, image) << kindName(kind) << " " << eighths;
+        }
+    }
 }
 
 } // namespace
