@@ -12,7 +12,7 @@ namespace {
 
 // The version counts the ways of measuring too: facts found by an earlier sharpness measure or
 // hash must not be compared with new ones, so a change of either raises it.
-const char kHeader[] = "pelamira bursts 1";
+const char kHeader[] = "pelamira bursts 2";
 
 template <typename Number> bool parseNumber(std::string_view text, Number& value, int base = 10)
 {

@@ -13,7 +13,6 @@ namespace {
 // than a third from 4 on: the middle band is what such a blur takes away. Higher frequencies hold
 // little of a photographed scene after the optics and the quantisation, and add only noise.
 enum Band : unsigned char { kNone, kLow, kMid };
-constexpr int kLowCount = 2 + 3; // coefficients with u + v = 1, 2
 constexpr int kMidCount = 4 + 5 + 6 + 7 + 8; // u + v = 3 to 7
 
 constexpr std::array<Band, 64> makeBands()
@@ -34,18 +33,14 @@ constexpr std::array<float, 64> weightsOf(Band band)
         weights[k] = kBands[k] == band ? 1.0f : 0.0f;
     return weights;
 }
-constexpr std::array<float, 64> kLowWeight = weightsOf(kLow);
 constexpr std::array<float, 64> kMidWeight = weightsOf(kMid);
 
 // The noise floor of the middle band is this quantile of the tiles' energies there: the quieter
 // tiles of a frame hold noise only, as quantisation left it (and a sensor's noise is much the
 // same across the frame). Taken from the same band, it needs no model of the quantisation.
 constexpr double kNoiseQuantile = 0.25;
-// Energy per coefficient (in squared grey levels) added to the low band's, so that a tile with
-// hardly any contrast (sky, a wall) cannot make a large ratio out of the noise floor's wobble.
-constexpr double kContrastFloor = 16.0;
 // The score is this quantile of the tiles' details.
-constexpr double kScoreQuantile = 0.9;
+constexpr double kScoreQuantile = 0.99;
 
 double quantile(std::vector<double>& values, double q)
 {
@@ -71,25 +66,20 @@ void SharpnessTiles::add(const std::int16_t* coefficients, int blockRow, int blo
 {
     // Summed column by column of the block (each column a sum of its own), which the compiler
     // can do eight at a time; every picture decoded for a thumbnail passes through here.
-    float lowLanes[8] = {}, midLanes[8] = {};
+    float midLanes[8] = {};
     for (int v = 0; v < 8; ++v)
         for (int u = 0; u < 8; ++u) {
             const int k = v * 8 + u;
             const float c = static_cast<float>(coefficients[k]) * quant_[k];
-            const float e = c * c;
-            lowLanes[u] += e * kLowWeight[static_cast<std::size_t>(k)];
-            midLanes[u] += e * kMidWeight[static_cast<std::size_t>(k)];
+            midLanes[u] += c * c * kMidWeight[static_cast<std::size_t>(k)];
         }
-    float low = 0, mid = 0;
-    for (int u = 0; u < 8; ++u) {
-        low += lowLanes[u];
+    float mid = 0;
+    for (int u = 0; u < 8; ++u)
         mid += midLanes[u];
-    }
     const int column = std::clamp(blockColumn / kTileBlocks, 0, columns_ - 1);
     const int row = std::clamp(blockRow / kTileBlocks, 0, rows_ - 1);
     Tile& tile = tiles_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_)
         + static_cast<std::size_t>(column)];
-    tile.low += low;
     tile.mid += mid;
     ++tile.blocks;
 }
@@ -101,14 +91,13 @@ double SharpnessTiles::score()
         if (t.blocks > 0)
             values_.push_back(t.mid / (kMidCount * t.blocks));
     const double midNoise = quantile(values_, kNoiseQuantile);
+    // Detail above the noise floor, not against the tile's own contrast: a blur takes away from the
+    // low band too, and noise common to the frames would then count for more in the more blurred
+    // of them. The frames compared are of one moment, alike in contrast and exposure.
     values_.clear();
-    for (const Tile& t : tiles_) {
-        if (t.blocks == 0)
-            continue;
-        const double mid = std::max(0.0, t.mid / (kMidCount * t.blocks) - midNoise);
-        const double low = t.low / (kLowCount * t.blocks);
-        values_.push_back(mid / (low + kContrastFloor));
-    }
+    for (const Tile& t : tiles_)
+        if (t.blocks > 0)
+            values_.push_back(std::max(0.0, t.mid / (kMidCount * t.blocks) - midNoise));
     return quantile(values_, kScoreQuantile);
 }
 

@@ -12,7 +12,7 @@ namespace pelamira {
 //
 // The frame is cut into tiles of 4 x 4 blocks (32 x 32 pixels of luma); a tile's detail is the
 // energy of its middle frequencies, less the photo's noise floor there (what the quiet tiles of
-// the frame hold), against the energy of its lowest ones. The score is a high quantile of the
+// the frame hold). The score is a high quantile of the
 // tiles, so that a sharp subject in one part of the frame counts however soft the rest is.
 class SharpnessTiles {
 public:
@@ -32,7 +32,7 @@ public:
 private:
     // Energy per coefficient of each band, summed over a tile's blocks.
     struct Tile {
-        double low = 0, mid = 0;
+        double mid = 0;
         int blocks = 0;
     };
     std::vector<Tile> tiles_;

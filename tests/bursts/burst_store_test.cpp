@@ -87,7 +87,7 @@ TEST(BurstStoreTest, AnythingButAWholeFileOfTheFolderIsNoFacts)
         { "empty", "" },
         { "cut inside the last line", good.substr(0, good.size() - 3) },
         { "another version", "pelamira bursts 0" + good.substr(good.find('\n')) },
-        { "another folder", "pelamira bursts 1\nfolder /photos/other\n" + photoLine },
+        { "another folder", good.substr(0, good.find('\n')) + "\nfolder /photos/other\n" + photoLine },
         { "a time that is no number", head + "photo 1 2 3 12x - 0.5 a.jpg\n" },
         { "a hash that is no number", head + "photo 1 2 3 ? xyz 0.5 a.jpg\n" },
         { "a bad escape in the name", head + "photo 1 2 3 ? - 0.5 a%G1.jpg\n" },

@@ -30,10 +30,13 @@ struct Picture {
 
 // One scene as a camera might see it, drawn at any offset so that a moved frame is exact: a soft
 // gradient, shapes with hard edges, a fine grating and a patch of fine random texture. With
-// `subjectOnly` everything but a subject in one part of the frame (a sixth of it) stays smooth.
-double scene(double x, double y, bool subjectOnly)
+// `subjectOnly` everything but a subject in one part of the frame (a sixth of it) stays smooth;
+// with `edgeOnly` the one hard edge is the disc's outline.
+double scene(double x, double y, bool subjectOnly, bool edgeOnly = false)
 {
     const double background = 110 + 40 * std::sin(x * 0.011) + 25 * std::cos(y * 0.017);
+    if (edgeOnly)
+        return background + (std::hypot(x - 120, y - 100) < 55 ? 70 : 0);
     const bool inSubject = x > 300 && x < 440 && y > 170 && y < 300;
     if (subjectOnly && !inSubject)
         return background;
@@ -59,12 +62,12 @@ double scene(double x, double y, bool subjectOnly)
     return v;
 }
 
-Picture render(int dx, int dy, bool subjectOnly = false)
+Picture render(int dx, int dy, bool subjectOnly = false, bool edgeOnly = false)
 {
     Picture p;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
-            p.at(x, y) = scene(x + dx, y + dy, subjectOnly);
+            p.at(x, y) = scene(x + dx, y + dy, subjectOnly, edgeOnly);
     return p;
 }
 
@@ -149,6 +152,7 @@ TEST_F(SharpnessMeterTest, RanksTheUnblurredFrameFirstInEverySeries)
         bool blurredNoisy = false; // the noise on the blurred frames alone
         bool subjectOnly = false;
         test::JpegKind kind = test::JpegKind::Baseline;
+        bool edgeOnly = false;
     };
     const std::vector<Frame> aligned = { { 0, 0, 0 }, { 1, 0, 0 }, { 1.5, 0, 0 }, { 2, 0, 0 }, { 3, 0, 0 } };
     const std::vector<Frame> moved = { { 0, 3, 2 }, { 1, 0, 0 }, { 1.5, -2, 1 }, { 2, 5, -3 }, { 3, 1, 4 } };
@@ -162,11 +166,15 @@ TEST_F(SharpnessMeterTest, RanksTheUnblurredFrameFirstInEverySeries)
         { "progressive", moved, 4, false, false, test::JpegKind::Progressive },
         { "noise of 6 on the blurred frames alone", moved, 6, false, true },
         { "subject, noise of 6 on the blurred frames alone", aligned, 6, true, true },
+        // Blur softens the low band as well: the noise must not pass for detail against it.
+        { "a soft scene whose one hard edge is a disc's, noise of 10 on all", aligned, 10, false, false,
+            test::JpegKind::Baseline, true },
+        { "the same, moved", moved, 10, false, false, test::JpegKind::Baseline, true },
     };
     for (const Series& s : series) {
         std::vector<double> scores;
         for (const Frame& f : s.frames) {
-            Picture p = render(f.dx, f.dy, s.subjectOnly);
+            Picture p = render(f.dx, f.dy, s.subjectOnly, s.edgeOnly);
             if (f.sigma > 0)
                 p = blurred(p, f.sigma);
             if (s.noise > 0 && (f.sigma > 0 || !s.blurredNoisy))
