@@ -109,9 +109,6 @@ void BurstScanner::open(std::uint64_t list, std::string folder, std::vector<std:
     scoring_.clear();
     spare_.clear();
     early_.clear();
-    photoOf_.clear();
-    for (std::size_t i = 0; i < paths_.size(); ++i)
-        photoOf_.emplace(paths_[i], static_cast<int>(i));
     grouping_ = BurstGrouping();
     sharpest_.clear();
     const std::uint64_t generation = generation_;
@@ -251,12 +248,13 @@ void BurstScanner::thumbnailDecoded(const std::string& path, long long photo, co
     regroupSoon();
 }
 
-void BurstScanner::sharpnessMeasured(const std::string& path, const FileStamp& stamp, double score)
+void BurstScanner::sharpnessMeasured(
+    std::uint64_t list, long long position, const std::string& path, const FileStamp& stamp, double score)
 {
-    const auto it = photoOf_.find(path);
-    if (it == photoOf_.end())
+    if (list != list_ || position < 0 || position >= static_cast<long long>(paths_.size())
+        || paths_[static_cast<std::size_t>(position)] != path)
         return;
-    const int photo = it->second;
+    const int photo = static_cast<int>(position);
     const auto index = static_cast<std::size_t>(photo);
     if (!headerKnown_[index]) {
         early_[photo] = { stamp, score };

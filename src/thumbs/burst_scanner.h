@@ -56,7 +56,8 @@ public:
     void thumbnailDecoded(const std::string& path, long long photo, const QImage& picture);
     // A thumbnail's decode scored the file of that stamp on its way (the loader tells this
     // itself): the photo needs no scoring of its own.
-    void sharpnessMeasured(const std::string& path, const FileStamp& stamp, double score);
+    void sharpnessMeasured(
+        std::uint64_t list, long long position, const std::string& path, const FileStamp& stamp, double score);
     // The grouping's settings (the gap between frames); the bursts are grouped anew.
     void setSettings(const BurstSettings& settings);
     const BurstSettings& settings() const { return settings_; }
@@ -131,7 +132,6 @@ private:
     std::set<int> scoring_; // queued or running, or failed for good
     // Set to spare a queued scoring whose photo was scored by its thumbnail's decode meanwhile.
     std::unordered_map<int, std::shared_ptr<std::atomic<bool>>> spare_;
-    std::unordered_map<std::string, int> photoOf_;
     // Scores from thumbnails that came before the photo's header was read.
     std::unordered_map<int, std::pair<FileStamp, double>> early_;
     BurstGrouping grouping_;

@@ -7,6 +7,7 @@ namespace pelamira {
 
 void JobQueue::push(DecodeJob job)
 {
+    const bool isShown = shown(job);
     {
         std::lock_guard lock(mutex_);
         auto& jobs = job.task ? side_ : pictures_;
@@ -14,8 +15,14 @@ void JobQueue::push(DecodeJob job)
         jobs.insert(at, std::move(job));
         noteShownWork();
     }
-    // Threads of both kinds wait on the same condition: the one woken must be able to take it.
-    ready_.notify_all();
+    // One thread of the kind that can take it: a big folder pushes hundreds of side jobs at its
+    // opening, and waking every thread for each would keep the window's thread waiting on the lock.
+    // (Another kind of job cannot be taken while a shown picture waits or is made; the end of that
+    // wakes every thread.)
+    if (isShown)
+        shownReady_.notify_one();
+    else
+        ready_.notify_one();
 }
 
 void JobQueue::assign(std::vector<DecodeJob> jobs)
@@ -29,7 +36,7 @@ void JobQueue::assign(std::vector<DecodeJob> jobs)
             (job.task ? side_ : pictures_).push_back(std::move(job));
         noteShownWork();
     }
-    ready_.notify_all();
+    wakeAll();
 }
 
 std::vector<DecodeJob> JobQueue::drain()
@@ -62,7 +69,7 @@ void JobQueue::assignPictures(std::vector<DecodeJob> jobs)
         }
         noteShownWork();
     }
-    ready_.notify_all();
+    wakeAll();
 }
 
 std::vector<DecodeJob> JobQueue::drainPictures()
@@ -87,8 +94,14 @@ DecodeJob JobQueue::popBest(std::unique_lock<std::mutex>& lock)
     const bool shownNext = !pictures_.empty() && shown(pictures_.front());
     lock.unlock();
     if (shownNext)
-        ready_.notify_all();
+        shownReady_.notify_all();
     return job;
+}
+
+void JobQueue::wakeAll()
+{
+    ready_.notify_all();
+    shownReady_.notify_all();
 }
 
 void JobQueue::started(const DecodeJob& job)
@@ -116,12 +129,16 @@ std::optional<DecodeJob> JobQueue::takeShown()
 {
     std::unique_lock lock(mutex_);
     // Shown pictures sort first (rank and tier 0), so one waiting is at the front.
-    ready_.wait(lock, [this] { return closed_ || (!pictures_.empty() && shown(pictures_.front())); });
+    shownReady_.wait(lock, [this] { return closed_ || (!pictures_.empty() && shown(pictures_.front())); });
     if (closed_)
         return std::nullopt;
     DecodeJob job = std::move(pictures_.front());
     pictures_.pop_front();
     started(job);
+    const bool shownNext = !pictures_.empty() && shown(pictures_.front());
+    lock.unlock();
+    if (shownNext)
+        shownReady_.notify_one();
     return job;
 }
 
@@ -152,6 +169,7 @@ void JobQueue::finished(const DecodeJob& job)
             --onScreenRunning_;
         noteShownWork();
     }
+    // The shown work may have ended: what waited for it goes on.
     ready_.notify_all();
 }
 
@@ -172,7 +190,7 @@ void JobQueue::close()
         side_.clear();
         noteShownWork();
     }
-    ready_.notify_all();
+    wakeAll();
 }
 
 bool JobQueue::closed() const

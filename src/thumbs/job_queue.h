@@ -77,8 +77,13 @@ private:
     bool shownWork() const { return shownRunning_ > 0 || (!pictures_.empty() && shown(pictures_.front())); }
     void noteShownWork() { shownBusy_.store(shownWork(), std::memory_order_relaxed); }
 
+    // Wakes every waiting thread of both kinds.
+    void wakeAll();
+
     mutable std::mutex mutex_;
+    // Threads taking shown pictures wait on the one, all others on the other.
     std::condition_variable ready_;
+    std::condition_variable shownReady_;
     std::deque<DecodeJob> pictures_;
     std::deque<DecodeJob> side_;
     bool closed_ = false;

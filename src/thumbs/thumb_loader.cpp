@@ -279,10 +279,16 @@ void ThumbLoader::receive(DecodeOutcome outcome)
     jobs_.erase(running);
     if (outcome.decoded && outcome.from == PictureFrom::Photo)
         ++decodeCount_;
-    // Told even when the picture is no longer wanted: the score stays true of the file.
-    if (outcome.sharpness && outcome.stamp && !outcome.cancelled)
-        emit sharpnessMeasured(outcome.path, *outcome.stamp, *outcome.sharpness);
     const PictureKey key { outcome.path, outcome.kind };
+    // Told with the photo's place while its picture is wanted (a folder's worth of names need not
+    // be looked up by path), even when this job's picture has been replaced: the score stays true
+    // of the file.
+    if (outcome.sharpness && outcome.stamp && !outcome.cancelled)
+        if (const auto wanted = wanted_.find(key); wanted != wanted_.end()) {
+            const std::uint64_t list = wanted->second.list;
+            const long long position = wanted->second.position;
+            emit sharpnessMeasured(list, position, outcome.path, *outcome.stamp, *outcome.sharpness);
+        }
     const auto it = wanted_.find(key);
     if (outcome.cancelled || it == wanted_.end() || it->second.job != outcome.id) {
         // A result nobody waits for any more: the page, the photo or the folder changed meanwhile.

@@ -112,8 +112,9 @@ signals:
     void pictureReady(
         const std::string& path, long long position, const QImage& picture, const QImage& stretched);
     // A thumbnail's decode scored the photo's sharpness on its way (SharpnessMeter's score of the
-    // file of that stamp), whether or not its picture is still wanted.
-    void sharpnessMeasured(const std::string& path, const pelamira::FileStamp& stamp, double score);
+    // file of that stamp); told with the list and place of the photo while its picture is wanted.
+    void sharpnessMeasured(std::uint64_t list, long long position, const std::string& path,
+        const pelamira::FileStamp& stamp, double score);
     // A wanted thumbnail could not be decoded; the message is the user's.
     void pictureFailed(const std::string& path, long long position, const std::string& message);
     // No thumbnail of the grid's tier 0 is being worked on any more.
