@@ -86,11 +86,17 @@ DecodeJob JobQueue::popBest(std::unique_lock<std::mutex>& lock)
     auto& from = side_.empty() || (!pictures_.empty() && !runsBefore(side_.front(), pictures_.front()))
         ? pictures_
         : side_;
+    return popFront(from, lock);
+}
+
+DecodeJob JobQueue::popFront(std::deque<DecodeJob>& from, std::unique_lock<std::mutex>& lock)
+{
     DecodeJob job = std::move(from.front());
     from.pop_front();
     started(job);
-    // A shown picture that waited behind the job taken (a check of the cached files goes first) is
-    // now first in line: the threads that take only those sleep until told.
+    // A shown picture that waited behind the job taken (a check of the cached files goes first, and
+    // two photos of the compare view are shown at once) is now first in line: the threads that take
+    // only those sleep until told.
     const bool shownNext = !pictures_.empty() && shown(pictures_.front());
     lock.unlock();
     if (shownNext)
@@ -132,14 +138,7 @@ std::optional<DecodeJob> JobQueue::takeShown()
     shownReady_.wait(lock, [this] { return closed_ || (!pictures_.empty() && shown(pictures_.front())); });
     if (closed_)
         return std::nullopt;
-    DecodeJob job = std::move(pictures_.front());
-    pictures_.pop_front();
-    started(job);
-    const bool shownNext = !pictures_.empty() && shown(pictures_.front());
-    lock.unlock();
-    if (shownNext)
-        shownReady_.notify_one();
-    return job;
+    return popFront(pictures_, lock);
 }
 
 std::optional<DecodeJob> JobQueue::takeOther(bool wait, bool orCalm)

@@ -70,8 +70,9 @@ public:
 private:
     // With the lock held.
     bool none() const { return pictures_.empty() && side_.empty(); }
-    // Takes the best job and lets the lock go.
+    // Takes the best job, or the first of `from`, and lets the lock go.
     DecodeJob popBest(std::unique_lock<std::mutex>& lock);
+    DecodeJob popFront(std::deque<DecodeJob>& from, std::unique_lock<std::mutex>& lock);
     void started(const DecodeJob& job);
     // With the lock held: a shown picture waits or is being made.
     bool shownWork() const { return shownRunning_ > 0 || (!pictures_.empty() && shown(pictures_.front())); }
