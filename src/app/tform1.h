@@ -258,6 +258,27 @@ private:
     void openFolder(const std::string& folder);
     // Runs the steps of opening the folder in SourceDir, from loading its selection file on.
     void openSelectionAndShowFolder();
+    // While a folder opens (its questions run the event loop), no other opening starts: the last
+    // folder asked for meanwhile opens right after it.
+    struct Opening {
+        TForm1& form;
+        explicit Opening(TForm1& opened)
+            : form(opened)
+        {
+            form.opening_ = true;
+        }
+        ~Opening()
+        {
+            form.opening_ = false;
+            form.runFolderAfterOpening();
+        }
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+    };
+    void runFolderAfterOpening();
+    // The folder named on the command line, when it is one; for a path that is none, `refusal`
+    // gets what to tell once the remembered folder is shown.
+    std::optional<std::string> takeFolderAtStart(std::string& refusal);
     void storeBox(int category);
     // The boxes show the current photo's ticks (their handlers kept out of it).
     void showBoxes();
@@ -386,6 +407,9 @@ private:
     std::string programPath_;
     SettingsPlace place_;
     bool firstShowDone_ = false;
+    std::optional<std::string> folderAtStart_;
+    bool opening_ = false;
+    std::optional<std::string> folderAfterOpening_;
     bool folderShown_ = false;
 
     std::unique_ptr<DecodeExecutor> executor_;

@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "photos/page.h"
+#include "platform/app_error.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 
 namespace pelamira {
 
@@ -35,13 +37,20 @@ void TForm1::FormActivate()
         return;
     ActivatedOnce = true;
     session_->setSourceDir(SettingsIni->readString(kSection, "LastOpenPath", place_.firstFolder));
+    // A folder named on the command line (a file manager's "Open with") is opened instead.
+    std::string refusal;
+    if (auto given = takeFolderAtStart(refusal))
+        session_->setSourceDir(std::move(*given));
     SpinEdit1->setValue(SettingsIni->readInteger(kSection, "SpinEdit1_Value", SpinEdit1->minimum()));
     SpinEdit2->setValue(SettingsIni->readInteger(kSection, "SpinEdit2_Value", SpinEdit2->minimum()));
     if (isDirectory(session_->sourceDir())) {
+        const Opening opening(*this);
         LoadJpgList(session_->sourceDir() + kPathSeparator + kPhotoMask);
         openSelectionAndShowFolder();
     }
     ResizeGrid();
+    if (!refusal.empty())
+        ShowAppException(AppError(refusal));
 }
 
 void TForm1::BitBtn1Click()
@@ -59,6 +68,13 @@ void TForm1::BitBtn1Click()
 
 void TForm1::openFolder(const std::string& folder)
 {
+    // A question of an opening (a recovery copy to take back) runs the event loop: a folder asked
+    // for meanwhile opens once that opening is done, never inside it.
+    if (opening_) {
+        folderAfterOpening_ = folder;
+        return;
+    }
+    const Opening opening(*this);
     // A folder dropped on the window while a photo is seen large is shown as a grid.
     closePhotoView();
     closeCompareView();
@@ -75,6 +91,15 @@ void TForm1::openFolder(const std::string& folder)
     session_->setSourceDir(folder);
     LoadJpgList(folder + kPathSeparator + kPhotoMask);
     openSelectionAndShowFolder();
+}
+
+void TForm1::runFolderAfterOpening()
+{
+    if (opening_ || !folderAfterOpening_)
+        return;
+    const std::string folder = std::move(*folderAfterOpening_);
+    folderAfterOpening_.reset();
+    QTimer::singleShot(0, this, [this, folder] { runHandler([&] { openFolder(folder); }); });
 }
 
 void TForm1::openSelectionAndShowFolder()

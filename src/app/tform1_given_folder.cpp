@@ -42,12 +42,26 @@ void TForm1::openGivenFolder(const std::string& path)
 
 void TForm1::openFolderAtStart(const std::string& path)
 {
-    // Relative to the folder the program was started in, which may change later.
+    // Relative to the folder the program was started in, which may change later. The first
+    // activation opens it in place of the remembered folder, so that only its own recovery copy
+    // is offered and no other folder is half opened under a question.
     const std::string folder = absolutePath(path);
-    QTimer::singleShot(0, this, [this, folder] {
-        runHandler([this] { FormActivate(); });
-        runHandler([this, &folder] { openGivenFolder(folder); });
-    });
+    if (ActivatedOnce) {
+        QTimer::singleShot(0, this, [this, folder] { runHandler([&] { openGivenFolder(folder); }); });
+        return;
+    }
+    folderAtStart_ = folder;
+    QTimer::singleShot(0, this, [this] { runHandler([this] { FormActivate(); }); });
+}
+
+std::optional<std::string> TForm1::takeFolderAtStart(std::string& refusal)
+{
+    std::optional<std::string> given = std::move(folderAtStart_);
+    folderAtStart_.reset();
+    if (!given || isDirectory(*given))
+        return given;
+    refusal = formatMessage(isFile(*given) ? kNotAFolder : kNoSuchFolder, *given);
+    return std::nullopt;
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

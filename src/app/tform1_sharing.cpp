@@ -109,6 +109,9 @@ bool TForm1::refuseVanished(std::vector<long long>& photos)
 
 void TForm1::pollFolderLock()
 {
+    // Not inside an opening's question: the next poll comes a second later.
+    if (opening_)
+        return;
     if (!session_->readOnly() || !session_->takeLockIfFree()) {
         if (!session_->readOnly())
             lockPoll_->stop();

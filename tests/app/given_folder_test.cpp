@@ -1,3 +1,4 @@
+#include "photos/state_store.h"
 #include "platform/files.h"
 #include "support/window_fixture.h"
 
@@ -98,6 +99,67 @@ TEST_F(GivenFolderTest, AFolderOnTheCommandLineOpensAfterTheRememberedOneAndAnyt
         writeSettings({ "[PARAMETER]", "LastOpenPath=" + oldFolder });
     }
     std::filesystem::current_path(startedIn);
+}
+
+// A folder named on the command line opens in place of the remembered one: only its own recovery
+// copy is offered, and a question that runs the event loop (as a modal box does) lets no other
+// opening start under it. The other folder's copy stays for when that folder is opened.
+TEST_F(GivenFolderTest, StartingWithAFolderOffersOnlyThatFolderItsRecoveryCopy)
+{
+    const std::string names = "SELECT_01_NAME=r1";
+    struct Case {
+        bool given;
+        bool oldCopy;
+        bool newCopy;
+        bool answer;
+    };
+    const Case cases[] = {
+        { true, true, false, true },
+        { true, true, false, false },
+        { true, false, true, true },
+        { true, true, true, true },
+        { true, true, true, false },
+        { false, true, true, true },
+        { false, true, false, false },
+        { false, false, true, true },
+        { true, false, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.given ? "given folder" : "no folder given") + (c.oldCopy ? ", copy for the remembered" : "")
+            + (c.newCopy ? ", copy for the given" : "") + (c.answer ? ", taken" : ", not taken"));
+        const StateStore store(stateDir());
+        for (const auto& [folder, pending] : { std::pair { oldFolder, c.oldCopy }, std::pair { newFolder, c.newCopy } }) {
+            store.removeRecovery(folder);
+            if (pending)
+                store.writeRecovery(folder, { names, "0001=0010000000" }, { { 1, "IMG_0001.JPG" } }, std::nullopt);
+        }
+        dialogs.questions.clear();
+        dialogs.messages.clear();
+        dialogs.answers = { c.answer, c.answer };
+        // A question lets the window's other events run, as a modal box does.
+        dialogs.onQuestion = [](const std::string&) { QCoreApplication::processEvents(); };
+
+        TForm1& w = c.given ? startWithArgument(newFolder) : start();
+        QCoreApplication::processEvents();
+        const std::string opened = c.given ? newFolder : oldFolder;
+        const std::string other = c.given ? oldFolder : newFolder;
+        const bool offered = c.given ? c.newCopy : c.oldCopy;
+        const bool otherPending = c.given ? c.oldCopy : c.newCopy;
+        EXPECT_EQ(w.session().sourceDir(), opened);
+        EXPECT_EQ(w.windowTitle().toStdString(), "Pelamira - " + opened + (c.given ? " (5 張照片)" : " (3 張照片)"));
+        ASSERT_EQ(dialogs.questions.size(), offered ? 1u : 0u);
+        if (offered)
+            EXPECT_EQ(dialogs.questions[0].rfind("「" + opened + "」", 0), 0u) << dialogs.questions[0];
+        const bool taken = offered && c.answer;
+        EXPECT_EQ(w.session().categoryName(1), taken ? "r1" : "分類名稱可修改_01");
+        EXPECT_EQ(pathExists(opened + "/SELECT.TXT"), taken);
+        EXPECT_FALSE(pathExists(other + "/SELECT.TXT"));
+        EXPECT_EQ(store.recovery(other).has_value(), otherPending);
+        closeWindow();
+        ::unlink((newFolder + "/SELECT.TXT").c_str());
+        ::unlink((oldFolder + "/SELECT.TXT").c_str());
+        writeSettings({ "[PARAMETER]", "LastOpenPath=" + oldFolder });
+    }
 }
 
 TEST_F(GivenFolderTest, ADroppedFolderOpensAsAChosenOneAndTheOldFolderKeepsItsWork)

@@ -23,6 +23,8 @@ public:
     std::deque<bool> answers;
     std::vector<std::string> questions;
     std::function<void(const std::string&)> onMessage;
+    // Runs while a question waits for its answer, as the event loop of a modal box does.
+    std::function<void(const std::string&)> onQuestion;
 
     std::optional<std::string> chooseFolder(const std::string& initialFolder) override
     {
@@ -44,6 +46,8 @@ public:
     bool askYesNo(const std::string& question) override
     {
         questions.push_back(question);
+        if (onQuestion)
+            onQuestion(question);
         if (answers.empty())
             return false;
         const bool answer = answers.front();
