@@ -388,6 +388,9 @@ private:
     // The photos to compare with `current` when no range is swept: it and the next photo shown
     // (the one before at the end).
     std::vector<long long> comparePhotosFor(long long current) const;
+    // Frames of one burst, up to four, the sharpest first, then the others by their scores
+    // (unscored ones last, in their order).
+    std::vector<long long> sharpestFrames(std::vector<long long> frames) const;
     void showComparePane(int pane);
     void showCompareCategories();
     // The grid's current cell becomes the active photo's.
@@ -450,6 +453,9 @@ private:
     struct GridRange {
         std::int32_t pageStart = 0;
         QRect cells;
+        // A run's first and last slot (a burst swept by B), -1 for a swept block.
+        int runFirst = -1;
+        int runLast = -1;
     };
     GridRange rangeBeforeCompare_;
     // The large view was opened from the compare view, and goes back there.

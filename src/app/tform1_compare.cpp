@@ -26,16 +26,34 @@ bool TForm1::compareViewOpen() const
 
 std::vector<long long> TForm1::photosToCompare() const
 {
-    // The swept range in reading order, as the eye reads the grid.
+    // The swept range in reading order, as the eye reads the grid; a run wraps from row to row.
     const QRect cells = DrawGrid1->selection();
     std::vector<long long> photos;
-    for (int row = cells.top(); row <= cells.bottom() && photos.size() < kMostCompared; ++row)
-        for (int col = cells.left(); col <= cells.right() && photos.size() < kMostCompared; ++col)
-            if (const long long photo = cellPhoto(col, row); session_->isPhoto(photo))
+    for (int row = cells.top(); row <= cells.bottom(); ++row)
+        for (int col = cells.left(); col <= cells.right(); ++col)
+            if (const long long photo = cellPhoto(col, row);
+                DrawGrid1->isSelected(col, row) && session_->isPhoto(photo))
                 photos.push_back(photo);
+    // A burst swept by B: its sharpest frames, as C shows a burst without a range.
+    if (DrawGrid1->runFirst() >= 0 && photos.size() >= 2)
+        return sharpestFrames(std::move(photos));
+    if (photos.size() > kMostCompared)
+        photos.resize(kMostCompared);
     if (photos.size() >= 2)
         return photos;
     return comparePhotosFor(currentPhotoIndex());
+}
+
+std::vector<long long> TForm1::sharpestFrames(std::vector<long long> frames) const
+{
+    const auto score = [this](long long photo) {
+        const PhotoFacts* facts = burstScanner_->facts(photo);
+        return facts && facts->sharpness ? *facts->sharpness : -1.0;
+    };
+    std::stable_sort(frames.begin(), frames.end(), [&](long long a, long long b) { return score(a) > score(b); });
+    if (frames.size() > kMostCompared)
+        frames.resize(kMostCompared);
+    return frames;
 }
 
 std::vector<long long> TForm1::comparePhotosFor(long long current) const
@@ -43,22 +61,13 @@ std::vector<long long> TForm1::comparePhotosFor(long long current) const
     const long long position = session_->isPhoto(current) ? session_->positionOf(current) : -1;
     if (position < 0)
         return {};
-    // The current photo's burst: up to four of its frames shown, the sharpest first, then the
-    // others by their scores (unscored ones last, in their order).
+    // The current photo's burst: its sharpest frames.
     std::vector<long long> burst;
     for (const long long photo : burstScanner_->burstPhotos(current))
         if (session_->positionOf(photo) >= 0)
             burst.push_back(photo);
-    if (burst.size() >= 2) {
-        const auto score = [this](long long photo) {
-            const PhotoFacts* facts = burstScanner_->facts(photo);
-            return facts && facts->sharpness ? *facts->sharpness : -1.0;
-        };
-        std::stable_sort(burst.begin(), burst.end(), [&](long long a, long long b) { return score(a) > score(b); });
-        if (burst.size() > 4)
-            burst.resize(4);
-        return burst;
-    }
+    if (burst.size() >= 2)
+        return sharpestFrames(std::move(burst));
     if (const long long next = session_->photoAt(position + 1); session_->isPhoto(next))
         return { current, next };
     if (const long long previous = position > 0 ? session_->photoAt(position - 1) : -1;
@@ -106,7 +115,7 @@ void TForm1::openCompareView()
                 runHandler([this] { requestComparePictures(); });
         });
     }
-    rangeBeforeCompare_ = { PageStart, DrawGrid1->selection() };
+    rangeBeforeCompare_ = { PageStart, DrawGrid1->selection(), DrawGrid1->runFirst(), DrawGrid1->runLast() };
     const long long current = currentPhotoIndex();
     compared_ = photos;
     comparedPaths_.clear();
@@ -142,11 +151,16 @@ void TForm1::closeCompareView()
     DrawGrid1->setFocus();
     compareView_->hide();
     // The range swept before comes back when the active photo's cell can be its current cell: a corner.
+    // A run comes back whenever the active photo lies in it.
     const QRect range = rangeBeforeCompare_.cells;
     const int col = DrawGrid1->col();
     const int row = DrawGrid1->row();
-    if (PageStart == rangeBeforeCompare_.pageStart && range.width() * range.height() > 1
-        && (col == range.left() || col == range.right()) && (row == range.top() || row == range.bottom())) {
+    if (PageStart != rangeBeforeCompare_.pageStart) {
+        // The range belonged to another page.
+    } else if (rangeBeforeCompare_.runFirst >= 0) {
+        DrawGrid1->selectRun(rangeBeforeCompare_.runFirst, rangeBeforeCompare_.runLast);
+    } else if (range.width() * range.height() > 1 && (col == range.left() || col == range.right())
+        && (row == range.top() || row == range.bottom())) {
         DrawGrid1->setRange(col == range.left() ? range.right() : range.left(),
             row == range.top() ? range.bottom() : range.top(), col, row);
     }

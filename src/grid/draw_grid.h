@@ -61,6 +61,9 @@ public:
     // + col), which hold the current cell, as a range that may wrap from row to row; any move of
     // the current cell ends it.
     void selectRun(int first, int last);
+    // The slots of the run selected by selectRun, -1 while the range is none.
+    int runFirst() const { return runFirst_; }
+    int runLast() const { return runLast_; }
     // Whether the cell lies in the range.
     bool isSelected(int col, int row) const;
 

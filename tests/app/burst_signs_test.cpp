@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <set>
 
 namespace pelamira::test {
 namespace {
@@ -114,6 +115,55 @@ TEST_F(BurstSignsTest, CWithoutARangeComparesTheBurstTheSharpestFirstEachPaneTel
     EXPECT_EQ(w.comparedPhotos(), (std::vector<long long> { 4, 5 }));
     EXPECT_EQ(w.compareView()->burst(0).toStdString(), "連拍 2/2  最清晰");
     EXPECT_TRUE(w.compareView()->burst(1).isEmpty());
+}
+
+// At 3 x 2: a photo alone, then a burst of four that wraps from the first row into the second, then
+// another burst. B on the burst's last frame, C, Escape: exactly the burst is compared, and the
+// range that comes back is the one that went in.
+TEST_F(BurstSignsTest, ABurstThatWrapsARowIsComparedAndComesBackWhole)
+{
+    const std::string folder = temp.file("wrapping");
+    makeDir(folder);
+    const struct {
+        const char* time;
+        const char* sub;
+        bool sharp;
+    } photos[] = { { "2026:05:01 09:00:00", "", true }, { "2026:05:01 10:00:00", "10", false },
+        { "2026:05:01 10:00:00", "30", false }, { "2026:05:01 10:00:00", "50", true },
+        { "2026:05:01 10:00:00", "70", false }, { "2026:05:01 11:00:00", "10", false },
+        { "2026:05:01 11:00:00", "40", true } };
+    for (std::size_t i = 0; i < std::size(photos); ++i)
+        std::ofstream(folder + "/IMG_000" + std::to_string(i) + ".JPG", std::ios::binary)
+            << encodeSeriesFrame(160, 120, photos[i].time, photos[i].sub, photos[i].sharp);
+    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
+    TForm1& w = start();
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return w.burstScanner().isSharpest(3) && w.burstScanner().isSharpest(6); }, 30000));
+    waitForThumbnails();
+
+    clickCell(1, 1); // the burst's last frame
+    pressKey(Qt::Key_B);
+    const auto swept = [&w] {
+        std::vector<long long> photos;
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 3; ++col)
+                if (w.DrawGrid1->isSelected(col, row))
+                    photos.push_back(w.cellPhoto(col, row));
+        return photos;
+    };
+    ASSERT_EQ(swept(), (std::vector<long long> { 1, 2, 3, 4 }));
+    pressKey(Qt::Key_C);
+    ASSERT_TRUE(w.compareViewOpen());
+    const std::vector<long long> compared = w.comparedPhotos();
+    ASSERT_EQ(compared.size(), 4u);
+    EXPECT_EQ(compared.front(), 3); // the sharpest first
+    EXPECT_EQ(std::set<long long>(compared.begin(), compared.end()), (std::set<long long> { 1, 2, 3, 4 }));
+
+    QTest::keyClick(w.compareView(), Qt::Key_Escape);
+    ASSERT_FALSE(w.compareViewOpen());
+    EXPECT_EQ(swept(), (std::vector<long long> { 1, 2, 3, 4 }));
+    pressKey(Qt::Key_5);
+    for (long long photo = 0; photo < 7; ++photo)
+        EXPECT_EQ(w.session().flags(photo).has(5), photo >= 1 && photo <= 4) << photo;
 }
 
 TEST_F(BurstSignsTest, TheViewTellsThePhotosPlaceInItsBurst)
