@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "thumbs/decode_job.h"
 #include "thumbs/thumb_loader.h"
-#include "view/compare_view.h"
+#include "view/photo_panes.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -46,7 +46,7 @@ public:
     int paints = 0;
     std::vector<int> panes;
 
-    void watch(CompareView* view)
+    void watch(PhotoPanes* view)
     {
         view_ = view;
         view->installEventFilter(this);
@@ -63,7 +63,7 @@ protected:
     }
 
 private:
-    CompareView* view_ = nullptr;
+    PhotoPanes* view_ = nullptr;
 };
 
 void waitPainted(PaintCounter& counter, int paintsBefore)
@@ -188,7 +188,7 @@ void compareStepPrefetched(const std::string& scratch)
     SilentDialogs dialogs;
     auto form = compareWindow(dialogs, scratch, folder);
     press(form->DrawGrid1, Qt::Key_C);
-    CompareView* view = form->compareView();
+    PhotoPanes* view = form->compareView();
     PaintCounter counter;
     counter.watch(view);
     std::vector<double> steps;
@@ -224,7 +224,7 @@ void compareMemory4x24(const std::string& scratch)
     // Four photos swept, all at 100 %; the active pane then steps on, and the next pane, in turn.
     form->DrawGrid1->setRange(0, 0, 1, 1);
     press(form->DrawGrid1, Qt::Key_C);
-    CompareView* view = form->compareView();
+    PhotoPanes* view = form->compareView();
     waitIdle(*form);
     press(view, Qt::Key_Z);
     double cacheMiB = 0;

@@ -6,7 +6,7 @@
 #include "bench_window.h"
 #include "photo_maker.h"
 
-#include "view/photo_view.h"
+#include "view/photo_panes.h"
 #include "platform/files.h"
 #include "thumbs/decode_job.h"
 #include "thumbs/thumb_loader.h"
@@ -41,7 +41,7 @@ public:
     int paints = 0;
     std::optional<std::chrono::steady_clock::time_point> standInSeen;
 
-    void watch(PhotoView* view)
+    void watch(PhotoPanes* view)
     {
         view_ = view;
         view->installEventFilter(this);
@@ -61,7 +61,7 @@ protected:
     }
 
 private:
-    PhotoView* view_ = nullptr;
+    PhotoPanes* view_ = nullptr;
 };
 
 void press(QWidget* widget, int key)

@@ -61,10 +61,7 @@ void TForm1::FormCreate()
         [this](const std::string& path, long long position, const std::string& message) {
             runHandler([&] { pictureFailed(path, position, message); });
         });
-    connect(thumbLoader_.get(), &ThumbLoader::previewReady, this,
-        [this](const std::string& path, long long position, const ThumbEntry& preview) {
-            runHandler([&] { previewArrived(path, position, preview); });
-        });
+    buildPanes();
     buildBursts();
     connect(thumbLoader_.get(), &ThumbLoader::shownDone, this, [this] {
         if (!pendingFailures_.empty())
@@ -146,6 +143,8 @@ void TForm1::resizeEvent(QResizeEvent* event)
     placeRightAnchored();
     if (compareView_)
         compareView_->setGeometry(photoViewGeometry());
+    if (photoView_)
+        photoView_->setGeometry(photoViewGeometry());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

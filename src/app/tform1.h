@@ -11,8 +11,8 @@
 #include "session/sorting_session.h"
 #include "thumbs/burst_scanner.h"
 #include "thumbs/thumb_loader.h"
-#include "view/compare_view.h"
-#include "view/photo_view.h"
+#include "view/panes_controller.h"
+#include "view/photo_panes.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -45,7 +45,7 @@ class BevelPanel;
 class Preferences;
 
 // The main window: its controls, the state of the run, and every event handler.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private PanesHost {
     Q_OBJECT
 public:
     // programPath locates AppDir and, through settingsPlace(), the settings file and the first
@@ -169,29 +169,34 @@ public:
     static QColor burstColour(int burst);
     static constexpr int kBurstBandHeight = 5;
 
-    // The view of one photo seen large, over the grid and the top bar (null until first opened). It
-    // shows the photo of the grid's current cell: stepping in the view moves the grid's current
-    // cell (and page, as the page buttons do), so the check boxes and everything that works on the
-    // current photo work on the photo seen.
-    PhotoView* photoView() const { return photoView_; }
-    bool photoViewOpen() const;
+    // Which screen shows: the grid, one photo large, photos compared, or one photo large over the
+    // compare view. The panes controller keeps what the views show.
+    Screen screen() const { return panes_ ? panes_->screen() : Screen::Grid; }
+    // The view of one photo seen large, over the grid and the top bar. It shows the photo of the
+    // grid's current cell: stepping in the view moves the grid's current cell (and page, as the page
+    // buttons do), so the check boxes and everything that works on the current photo work on the
+    // photo seen.
+    PhotoPanes* photoView() const { return photoView_; }
+    bool photoViewOpen() const { return panes_ && panes_->photoShown(); }
     // Opens the view on the current cell's photo (nothing when the cell has none).
     void openPhotoView();
-    // Back to the grid, where the photo last seen is the current cell.
+    // Back to the grid (or the compare view it was opened from), where the photo last seen is the
+    // selected cell.
     void closePhotoView();
 
     // The compare view: two to four photos side by side, over the grid and the top bar like the large
-    // view (null until first opened). The grid's current cell follows its active photo, so the
-    // boxes and the digits work on the photo chosen there.
-    CompareView* compareView() const { return compareView_; }
-    bool compareViewOpen() const;
+    // view. The grid's current cell follows its active photo, so the boxes and the digits work on the
+    // photo chosen there.
+    PhotoPanes* compareView() const { return compareView_; }
+    bool compareViewOpen() const { return screen() == Screen::Compare; }
     // The photos of the panes, the active one at compareView()->activePane().
-    const std::vector<long long>& comparedPhotos() const { return compared_; }
-    // Opens it on the swept range (its first four photos), or without one on comparePhotosFor()
-    // the current photo; nothing when that gives fewer than two photos.
+    const std::vector<long long>& comparedPhotos() const { return panes_->comparedPhotos(); }
+    // Opens it on the swept range (its first four photos; a burst swept by B: its sharpest
+    // frames), or without one on comparePhotosFor() the current photo; nothing when that gives
+    // fewer than two photos.
     void openCompareView();
     // Back to the grid with the active photo's cell current and the swept range as it was, when
-    // the active photo is one of its corners.
+    // the active photo is one of its corners (or lies in a swept burst).
     void closeCompareView();
     // Says, in the bottom bar, that the folder is sorted in another window and only looked at
     // here (hidden otherwise).
@@ -354,9 +359,27 @@ private:
     // Writes the page label for the page shown now.
     void writePageLabel();
     void runHandler(const std::function<void()>& handler);
-    // The view of one photo.
+    // The photo panes: the large view and the compare view, and their controller.
+    void buildPanes();
+    // The views show the names, ticks and bursts as they are now.
+    void showViewCategories()
+    {
+        if (panes_)
+            panes_->showCategories();
+    }
     bool opensPhotoView(QEvent* event);
     QRect photoViewGeometry() const;
+    // What the panes controller asks of the window.
+    long long gridPhoto() const override { return currentPhotoIndex(); }
+    void showPositionInGrid(long long position) override { showPhotoInGrid(position); }
+    GridRange gridRange() const override;
+    void putBackGridRange(const GridRange& range) override;
+    void collapseGridRange() override;
+    void screenChanged(Screen screen) override;
+    std::array<QString, 6> categoryNames() const override;
+    QString burstText(long long photo) const override;
+    void tickPhotos(int digit, std::vector<long long> photos) override;
+    void gridPicturesChanged() override { requestThumbnails(); }
     // The least widths at which each bar holds its controls in one row, as designed; below them
     // the bar takes a second row.
     int topBarOneRowWidth() const;
@@ -364,24 +387,14 @@ private:
     // Where the names and their boxes end, from the left of the bottom bar.
     int namesRight() const;
     bool bottomBarTwoRows() const;
-    void stepPhotoView(PhotoView::Step step);
     // Makes the photo the grid's current cell, moving the page by whole pages when it is elsewhere.
     void showPhotoInGrid(long long index);
-    // Shows the current photo in the view (its picture, as far as it is decoded), and asks for it.
-    void refreshPhotoView();
-    void showViewCategories();
-    void requestPreviews();
-    void previewArrived(const std::string& path, long long position, const ThumbEntry& preview);
     // Bursts: the scanner follows the folder and the page shown; the cells and the view show them.
     void buildBursts();
     // The grid's tooltip: the keys and the signs, with the burst gap in use.
     QString gridKeys() const;
     void followBursts();
     void drawBurstSigns(long long photo, const QRect& cell, QPainter& canvas);
-    // "連拍 2/5" (and "最清晰" for the sharpest) for a photo of a burst, else nothing.
-    QString burstText(long long photo) const;
-    // The large view's and the compare panes' burst texts.
-    void showViewBurst();
 
     // The compare view.
     std::vector<long long> photosToCompare() const;
@@ -391,19 +404,6 @@ private:
     // Frames of one burst, up to four, the sharpest first, then the others by their scores
     // (unscored ones last, in their order).
     std::vector<long long> sharpestFrames(std::vector<long long> frames) const;
-    void showComparePane(int pane);
-    void showCompareCategories();
-    // The grid's current cell becomes the active photo's.
-    void followActivePane();
-    void stepComparePane(int direction);
-    void requestComparePictures();
-    void comparePictureArrived(const std::string& path, long long position, const ThumbEntry& preview);
-    // The thumbnail stands in for a pane's picture until that comes.
-    void compareThumbnailArrived(const std::string& path, long long position);
-    void showCompareStandIn(int pane);
-    // Return in the compare view: the active photo seen large; back from there to the compare view.
-    void openPhotoFromCompare();
-    void backToCompare();
 
     Dialogs& dialogs_;
     std::unique_ptr<Preferences> preferences_;
@@ -439,27 +439,12 @@ private:
     bool reportScheduled_ = false;
     bool reporting_ = false;
 
-    PhotoView* photoView_ = nullptr;
-    // The photo the view shows: its index and path.
-    long long viewIndex_ = -1;
-    std::string viewPath_;
+    PhotoPanes* photoView_ = nullptr;
+    PhotoPanes* compareView_ = nullptr;
+    std::unique_ptr<PanesController> panes_;
 
     std::array<QLabel*, 6> countLabels_ {};
 
-    CompareView* compareView_ = nullptr;
-    std::vector<long long> compared_;
-    std::vector<std::string> comparedPaths_;
-    // The grid's page and range when the compare view opened.
-    struct GridRange {
-        std::int32_t pageStart = 0;
-        QRect cells;
-        // A run's first and last slot (a burst swept by B), -1 for a swept block.
-        int runFirst = -1;
-        int runLast = -1;
-    };
-    GridRange rangeBeforeCompare_;
-    // The large view was opened from the compare view, and goes back there.
-    bool compareUnderPhotoView_ = false;
     QLabel* readOnlyNotice_ = nullptr;
     QTimer* lockPoll_ = nullptr;
     QLabel* tickNotice_ = nullptr;

@@ -49,7 +49,8 @@ void TForm1::buildBursts()
     connect(burstScanner_.get(), &BurstScanner::changed, this, [this] {
         // The marks follow as the bursts and their scores arrive.
         DrawGrid1->update();
-        showViewBurst();
+        if (panes_)
+            panes_->showBursts();
     });
 }
 
@@ -68,12 +69,9 @@ void TForm1::followBursts()
     for (long long i = page.first(count); i < page.end(count); ++i)
         if (const long long photo = session_->photoAt(i); session_->isPhoto(photo))
             shown.push_back(photo);
-    if (photoViewOpen() && session_->isPhoto(viewIndex_))
-        shown.push_back(viewIndex_);
-    if (compareViewOpen())
-        for (int pane = 0; pane < compareView_->paneCount(); ++pane)
-            if (const long long photo = compared_[static_cast<std::size_t>(pane)]; session_->isPhoto(photo))
-                shown.push_back(photo);
+    if (panes_)
+        for (const long long photo : panes_->shownPhotos())
+            shown.push_back(photo);
     burstScanner_->show(std::move(shown));
 }
 
@@ -169,13 +167,5 @@ QString TForm1::burstText(long long photo) const
     return text;
 }
 
-void TForm1::showViewBurst()
-{
-    if (photoViewOpen() && viewIndex_ >= 0)
-        photoView_->setBurst(burstText(viewIndex_));
-    if (compareViewOpen())
-        for (int pane = 0; pane < compareView_->paneCount(); ++pane)
-            compareView_->setBurst(pane, burstText(compared_[static_cast<std::size_t>(pane)]));
-}
 
 } // namespace pelamira

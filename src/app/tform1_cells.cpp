@@ -191,7 +191,7 @@ void TForm1::requestThumbnails()
     thumbRequestScheduled_ = false;
     // Hidden behind the compare view, the page follows the active photo from page to page; the
     // compare view asks for the thumbnails it needs itself.
-    if (compareViewOpen()) {
+    if (screen() == Screen::Compare) {
         thumbLoader_->want(session_->photoListId(), {});
         return;
     }
@@ -217,7 +217,7 @@ void TForm1::requestThumbnails()
     add(page, 0);
     // Ahead of the user: the next page, then the previous one; not while the view of one photo is
     // open, where the pages follow the photo seen and its own pictures come first.
-    if (!photoViewOpen() && !compareViewOpen()) {
+    if (screen() == Screen::Grid) {
         if (page.hasNext(count))
             add(page.moved(+1), 1);
         if (page.hasPrevious())
@@ -265,8 +265,7 @@ void TForm1::pictureArrived(const std::string& path, long long position, const Q
     int row = 0;
     if (cellOfPhoto(position, path, col, row))
         DrawGrid1->update(DrawGrid1->cellRect(col, row));
-    if (compareViewOpen())
-        compareThumbnailArrived(path, position);
+    panes_->thumbnailArrived(path, position);
 }
 
 void TForm1::pictureFailed(const std::string& path, long long position, const std::string& message)
@@ -300,8 +299,7 @@ void TForm1::reportFailures()
     // The photos of a page that fail together are told in one message, once the page is done; a
     // failure noticed while a message is open waits for it to close.
     // While the view of one photo is open they wait for the grid to be seen again.
-    if (pendingFailures_.empty() || reporting_ || thumbLoader_->shownPending() > 0 || photoViewOpen()
-        || compareViewOpen())
+    if (pendingFailures_.empty() || reporting_ || thumbLoader_->shownPending() > 0 || screen() != Screen::Grid)
         return;
     std::vector<Failure> failures = std::move(pendingFailures_);
     pendingFailures_.clear();

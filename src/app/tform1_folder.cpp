@@ -76,8 +76,7 @@ void TForm1::openFolder(const std::string& folder)
     }
     const Opening opening(*this);
     // A folder dropped on the window while a photo is seen large is shown as a grid.
-    closePhotoView();
-    closeCompareView();
+    panes_->toGrid();
 
     // The folder being left keeps its work: saved when it has a selection file, and also when its
     // names or ticks changed since it was opened. A list that belongs to another folder (after a

@@ -2,6 +2,7 @@
 
 #include "photos/category_flags.h"
 #include "platform/paths.h"
+#include "view/key_table.h"
 
 #include <QCheckBox>
 #include <QHelpEvent>
@@ -13,36 +14,18 @@ namespace pelamira {
 
 namespace {
 
-const char* const kGridKeys = "鍵盤（先在照片格上點一下）：\n"
-                              "1～6：切換目前照片的分類 1～6；拖曳選了多格時，整個範圍一起設定或清除\n"
-                              "0：清除目前照片（或選取範圍）的全部分類\n"
-                              "方向鍵：移動；到了邊緣就接到下一列、上一列或別頁\n"
-                              "Page Up / Page Down：到最上 / 最下一列，再按就換頁\n"
-                              "Home / End：這一列的第一格 / 最後一格\n"
-                              "Ctrl+Home / Ctrl+End：第一張 / 最後一張照片\n"
-                              "Ctrl+1～Ctrl+6：只看這個分類的照片（可以同時選幾個分類），再按一次取消\n"
-                              "Ctrl+0：只看還沒有分類的照片，再按一次取消\n"
-                              "Ctrl+Z：復原上一個勾選或分類名稱的變更；Ctrl+Shift+Z 或 Ctrl+Y：重做\n"
-                              "C：並排比較拖曳選取的 2～4 張照片（沒有選取時：目前照片和下一張）；"
-                              "C 或 Esc 回到照片格\n"
-                              "比較時：Tab / Shift+Tab 或點一下：選擇作用中的照片；1～6、0：設定它的分類；"
-                              "← / →：換成前一張 / 下一張；Z 或滑鼠中鍵：全部 100%，再按一次看整張；"
-                              "拖曳：一起移動；Shift+拖曳：只移動一張；Enter：放大看這一張（Esc 回到比較）\n"
-                              "Ctrl+O：開啟來源目錄\n"
-                              "滑鼠滾輪：上頁 / 下頁\n"
-                              "B：選取目前照片所屬的整組連拍（只到這一頁的邊緣），再按數字就一起勾選\n"
-                              "A：照片拉滿整格，或依拍攝方向轉正、完整顯示原比例（切換，會記住）\n"
-                              "照片右下角的色塊：它所屬的分類編號\n"
-                              "照片底邊的色帶與「2/5」：同一組連拍（相隔不到 %1 秒、畫面相近的照片）與它在組裡的位置；"
-                              "相鄰兩組顏色不同\n"
-                              "右上角的星號：這組連拍裡最清晰的一張";
+const char* const kGridSigns = "照片右下角的色塊：它所屬的分類編號\n"
+                               "照片底邊的色帶與「2/5」：同一組連拍（相隔不到 %1 秒、畫面相近的照片）與它在組裡的位置；"
+                               "相鄰兩組顏色不同\n"
+                               "右上角的星號：這組連拍裡最清晰的一張";
 
 } // namespace
 
 QString TForm1::gridKeys() const
 {
     const std::int64_t gapMs = burstScanner_ ? burstScanner_->settings().gapMs : BurstSettings {}.gapMs;
-    return QString::fromUtf8(kGridKeys).arg(QString::number(static_cast<double>(gapMs) / 1000.0, 'g', 7));
+    return QStringLiteral("鍵盤（先在照片格上點一下）：\n") + keyTips() + QLatin1Char('\n')
+        + QString::fromUtf8(kGridSigns).arg(QString::number(static_cast<double>(gapMs) / 1000.0, 'g', 7));
 }
 
 void TForm1::buildKeyboard()
@@ -85,41 +68,58 @@ bool TForm1::showCellToolTip(const QHelpEvent& event)
 
 void TForm1::keysToGrid()
 {
-    if (photoViewOpen())
-        photoView_->setFocus();
-    else
+    switch (screen()) {
+    case Screen::Grid:
         DrawGrid1->setFocus();
+        break;
+    case Screen::Photo:
+    case Screen::PhotoOverCompare:
+        photoView_->setFocus();
+        break;
+    case Screen::Compare:
+        compareView_->setFocus();
+        break;
+    }
 }
 
 bool TForm1::gridKeyDown(QKeyEvent& event)
 {
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    const int key = event.key();
-    if (modifiers == Qt::ControlModifier && (key == Qt::Key_Home || key == Qt::Key_End)) {
-        walk(key == Qt::Key_Home ? PageWalk::Key::FirstPhoto : PageWalk::Key::LastPhoto);
+    const auto hit = keyIn(KeyPlace::Grid, event);
+    if (!hit)
+        return false;
+    // A held key would flip a category on and off with the key's repeat, or switch to and fro.
+    const bool once = !event.isAutoRepeat();
+    switch (hit->action) {
+    case KeyAction::Tick:
+        if (once)
+            fileByKey(hit->argument);
         return true;
-    }
-    if (modifiers == Qt::NoModifier && key == Qt::Key_C) {
-        if (!event.isAutoRepeat())
+    case KeyAction::FirstPhoto:
+        walk(PageWalk::Key::FirstPhoto);
+        return true;
+    case KeyAction::LastPhoto:
+        walk(PageWalk::Key::LastPhoto);
+        return true;
+    case KeyAction::OpenPhoto:
+        if (!session_->isPhoto(currentPhotoIndex()))
+            return false;
+        openPhotoView();
+        return true;
+    case KeyAction::Compare:
+        if (once)
             openCompareView();
         return true;
-    }
-    if (modifiers == Qt::NoModifier && key == Qt::Key_B) {
+    case KeyAction::SweepBurst:
         sweepBurst();
         return true;
-    }
-    if (modifiers == Qt::NoModifier && key == Qt::Key_A) {
-        if (!event.isAutoRepeat())
+    case KeyAction::PictureForm:
+        if (once)
             switchPictureForm();
         return true;
-    }
-    if (modifiers != Qt::NoModifier || key < Qt::Key_0 || key > Qt::Key_6)
+    default:
+        // The grid's own moves, and the window's keys.
         return false;
-    // A held digit would flip its category on and off with the key's repeat.
-    if (event.isAutoRepeat())
-        return true;
-    fileByKey(key - Qt::Key_0);
-    return true;
+    }
 }
 
 void TForm1::gridEdgeKey(int key)
@@ -189,20 +189,36 @@ void TForm1::fileByKey(int digit)
 void TForm1::keyPressEvent(QKeyEvent* event)
 {
     // Keys that no control took (a name box keeps Ctrl+Z for its own text).
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const int key = event->key();
-    bool taken = true;
-    if (modifiers == Qt::ControlModifier && key == Qt::Key_Z)
-        runHandler([this] { undoChange(); });
-    else if ((modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_Z)
-        || (modifiers == Qt::ControlModifier && key == Qt::Key_Y))
-        runHandler([this] { redoChange(); });
-    else if (modifiers == Qt::ControlModifier && key >= Qt::Key_0 && key <= Qt::Key_6)
-        runHandler([&] { toggleFilter(key - Qt::Key_0); });
-    else if (modifiers == Qt::ControlModifier && key == Qt::Key_O)
-        runHandler([this] { BitBtn1Click(); });
-    else
-        taken = false;
+    KeyPlace place = KeyPlace::Grid;
+    if (screen() == Screen::Photo || screen() == Screen::PhotoOverCompare)
+        place = KeyPlace::LargeView;
+    else if (screen() == Screen::Compare)
+        place = KeyPlace::Compare;
+    const auto hit = keyIn(place, *event);
+    bool taken = hit.has_value();
+    if (taken) {
+        switch (hit->action) {
+        case KeyAction::Undo:
+            runHandler([this] { undoChange(); });
+            break;
+        case KeyAction::Redo:
+            runHandler([this] { redoChange(); });
+            break;
+        case KeyAction::Filter:
+            runHandler([&] { toggleFilter(hit->argument); });
+            break;
+        case KeyAction::OpenFolder:
+            runHandler([this] { BitBtn1Click(); });
+            break;
+        case KeyAction::CloseWindow:
+            // As the window's close button: the closing handler saves and the window goes.
+            close();
+            break;
+        default:
+            taken = false;
+            break;
+        }
+    }
     if (taken)
         event->accept();
     else

@@ -183,8 +183,8 @@ void TForm1::buildLayout()
     // The view of one photo shows the names and ticks too, and gives the keys back after a click on a
     // box, once the copy is done after a click on the copy button, and when Return ends a name.
     const auto keysBackToView = [this] {
-        if (photoViewOpen())
-            photoView_->setFocus();
+        if (screen() != Screen::Grid)
+            keysToGrid();
     };
     for (QCheckBox* box : categoryBoxes()) {
         connect(box, &QCheckBox::toggled, this, [this] { runHandler([this] { showViewCategories(); }); });
@@ -265,6 +265,8 @@ void TForm1::placeRightAnchored()
         showReadOnly();
     if (photoView_)
         photoView_->setGeometry(photoViewGeometry());
+    if (compareView_)
+        compareView_->setGeometry(photoViewGeometry());
 }
 
 } // namespace pelamira

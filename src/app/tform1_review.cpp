@@ -155,8 +155,8 @@ void TForm1::showPosition(long long position, bool newPage)
     }
     // Looking at other photos changes none: the boxes only show the current one.
     showBoxes();
-    if (photoViewOpen())
-        refreshPhotoView();
+    if (panes_)
+        panes_->followGrid();
 }
 
 void TForm1::toggleFilter(int category)

@@ -1,5 +1,5 @@
 #include "support/window_fixture.h"
-#include "view/compare_view.h"
+#include "view/photo_panes.h"
 
 #include <QCoreApplication>
 #include <QTest>

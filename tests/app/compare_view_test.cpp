@@ -2,8 +2,7 @@
 
 #include "app/bevel_panel.h"
 #include "photos/page.h"
-#include "view/compare_view.h"
-#include "view/photo_view.h"
+#include "view/photo_panes.h"
 
 #include <QCheckBox>
 #include <QTest>
@@ -30,7 +29,7 @@ protected:
         w.DrawGrid1->setFocus();
         return w;
     }
-    CompareView& compare() { return *form().compareView(); }
+    PhotoPanes& compare() { return *form().compareView(); }
     void compareKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(form().compareView(), static_cast<Qt::Key>(key), modifiers);

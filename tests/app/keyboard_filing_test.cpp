@@ -425,5 +425,28 @@ TEST_F(KeyboardFilingTest, CaptionsReadOnDarkPhotosThroughALightRim)
     EXPECT_GT(count(2, dark), 30); // the caption of an empty cell, still dark on white
 }
 
+// Ctrl+Q closes the window as its close button does, from the grid and from the large view: the
+// work is saved on the way.
+TEST_F(KeyboardFilingTest, CtrlQClosesTheWindowAndTheWorkIsSaved)
+{
+    for (const bool large : { false, true }) {
+        SCOPED_TRACE(large ? "from the large view" : "from the grid");
+        TForm1& w = open(4, {}, 3, 2, large ? "large" : "grid");
+        const std::string folder = w.session().sourceDir();
+        clickCell(1, 0);
+        key(Qt::Key_4);
+        QWidget* target = w.DrawGrid1;
+        if (large) {
+            key(Qt::Key_Return);
+            ASSERT_TRUE(w.photoViewOpen());
+            target = w.photoView();
+        }
+        QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_NE(readBytes(folder + "/SELECT.TXT").find("\r\n0001=0001000000\r\n"), std::string::npos);
+        closeWindow();
+    }
+}
+
 } // namespace
 } // namespace pelamira::test

@@ -1,7 +1,7 @@
 #include "support/window_fixture.h"
 
 #include "app/bevel_panel.h"
-#include "view/photo_view.h"
+#include "view/photo_panes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +30,7 @@ protected:
         waitForThumbnails();
         return w;
     }
-    PhotoView& view() { return *form().photoView(); }
+    PhotoPanes& view() { return *form().photoView(); }
     void viewKey(int key) { QTest::keyClick(form().photoView(), static_cast<Qt::Key>(key)); }
     // Lets the pictures asked for arrive.
     void settle()

@@ -1,6 +1,6 @@
 #include "photos/select_list.h"
 #include "platform/files.h"
-#include "view/compare_view.h"
+#include "view/photo_panes.h"
 #include "platform/qt/termination_watch.h"
 #include "support/window_fixture.h"
 

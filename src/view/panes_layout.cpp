@@ -1,4 +1,4 @@
-#include "view/compare_layout.h"
+#include "view/panes_layout.h"
 
 #include "thumbs/preview_reader.h"
 
@@ -19,7 +19,7 @@ qreal clampAxis(qreal offset, qreal photoLength, qreal areaLength)
 
 } // namespace
 
-void CompareLayout::setSize(QSize size)
+void PanesLayout::setSize(QSize size)
 {
     std::array<QSize, kMaxPanes> before;
     for (int pane = 0; pane < count_; ++pane)
@@ -35,63 +35,65 @@ void CompareLayout::setSize(QSize size)
     }
 }
 
-void CompareLayout::setRatio(qreal ratio)
+void PanesLayout::setRatio(qreal ratio)
 {
     ratio_ = ratio > 0 ? ratio : 1.0;
     for (int pane = 0; pane < count_; ++pane)
         clamp(pane);
 }
 
-void CompareLayout::setPaneCount(int count)
+void PanesLayout::setPaneCount(int count)
 {
-    count_ = std::clamp(count, 2, kMaxPanes);
+    count_ = std::clamp(count, 1, kMaxPanes);
     actual_ = false;
     panes_ = {};
 }
 
-QRect CompareLayout::paneRect(int pane) const
+QRect PanesLayout::paneRect(int pane) const
 {
     if (pane < 0 || pane >= count_)
         return {};
-    const int rows = count_ == 2 ? 1 : 2;
-    const int col = pane % 2;
-    const int row = pane / 2;
-    const int left = size_.width() * col / 2;
-    const int right = size_.width() * (col + 1) / 2;
+    const int cols = count_ == 1 ? 1 : 2;
+    const int rows = count_ <= 2 ? 1 : 2;
+    const int col = pane % cols;
+    const int row = pane / cols;
+    const int left = size_.width() * col / cols;
+    const int right = size_.width() * (col + 1) / cols;
     const int top = size_.height() * row / rows;
     const int bottom = size_.height() * (row + 1) / rows;
-    return QRect(left + kFrame, top + kFrame, std::max(0, right - left - 2 * kFrame),
-        std::max(0, bottom - top - 2 * kFrame));
+    const int frame = strips_.frame;
+    return QRect(left + frame, top + frame, std::max(0, right - left - 2 * frame),
+        std::max(0, bottom - top - 2 * frame));
 }
 
-QRect CompareLayout::captionRect(int pane) const
+QRect PanesLayout::captionRect(int pane) const
 {
     const QRect r = paneRect(pane);
-    return QRect(r.left(), r.top(), r.width(), std::min(kCaptionHeight, r.height()));
+    return QRect(r.left(), r.top(), r.width(), std::min(strips_.caption, r.height()));
 }
 
-QRect CompareLayout::pictureRect(int pane) const
+QRect PanesLayout::pictureRect(int pane) const
 {
     const QRect r = paneRect(pane);
-    return QRect(r.left(), r.top() + kCaptionHeight, r.width(),
-        std::max(0, r.height() - kCaptionHeight - kCategoryHeight));
+    return QRect(r.left(), r.top() + strips_.caption, r.width(),
+        std::max(0, r.height() - strips_.caption - strips_.category));
 }
 
-QRect CompareLayout::categoryRect(int pane) const
+QRect PanesLayout::categoryRect(int pane) const
 {
     const QRect r = paneRect(pane);
-    const int height = std::min(kCategoryHeight, r.height());
+    const int height = std::min(strips_.category, r.height());
     return QRect(r.left(), r.top() + r.height() - height, r.width(), height);
 }
 
-QSize CompareLayout::pictureArea(int pane) const
+QSize PanesLayout::pictureArea(int pane) const
 {
     const QRect r = pictureRect(pane);
     return QSize(
         static_cast<int>(std::floor(r.width() * ratio_)), static_cast<int>(std::floor(r.height() * ratio_)));
 }
 
-int CompareLayout::paneAt(QPointF point) const
+int PanesLayout::paneAt(QPointF point) const
 {
     for (int pane = 0; pane < count_; ++pane)
         if (QRectF(paneRect(pane)).contains(point))
@@ -99,13 +101,13 @@ int CompareLayout::paneAt(QPointF point) const
     return -1;
 }
 
-QSizeF CompareLayout::actualSizeOf(int pane) const
+QSizeF PanesLayout::actualSizeOf(int pane) const
 {
     const QSize photo = panes_[index(pane)].photo;
     return QSizeF(photo.width() / ratio_, photo.height() / ratio_);
 }
 
-QRectF CompareLayout::fittedRect(int pane) const
+QRectF PanesLayout::fittedRect(int pane) const
 {
     const QSize photo = panes_[index(pane)].photo;
     if (photo.isEmpty())
@@ -119,7 +121,7 @@ QRectF CompareLayout::fittedRect(int pane) const
         size);
 }
 
-QRectF CompareLayout::photoRect(int pane) const
+QRectF PanesLayout::photoRect(int pane) const
 {
     if (pane < 0 || pane >= count_ || panes_[index(pane)].photo.isEmpty())
         return {};
@@ -128,7 +130,7 @@ QRectF CompareLayout::photoRect(int pane) const
     return QRectF(QPointF(pictureRect(pane).topLeft()) + panes_[index(pane)].offset, actualSizeOf(pane));
 }
 
-QRectF CompareLayout::visibleRect(int pane) const
+QRectF PanesLayout::visibleRect(int pane) const
 {
     const QRectF drawn = photoRect(pane);
     if (drawn.isEmpty())
@@ -141,7 +143,7 @@ QRectF CompareLayout::visibleRect(int pane) const
         seen.height() * sy);
 }
 
-void CompareLayout::setPhotoSize(int pane, QSize photo)
+void PanesLayout::setPhotoSize(int pane, QSize photo)
 {
     if (pane < 0 || pane >= count_)
         return;
@@ -165,7 +167,7 @@ void CompareLayout::setPhotoSize(int pane, QSize photo)
         place(pane, relative, at);
 }
 
-void CompareLayout::toggleActualSize(int pane, QPointF point)
+void PanesLayout::toggleActualSize(int pane, QPointF point)
 {
     if (actual_) {
         actual_ = false;
@@ -193,13 +195,13 @@ void CompareLayout::toggleActualSize(int pane, QPointF point)
     }
 }
 
-void CompareLayout::panAll(QPointF delta)
+void PanesLayout::panAll(QPointF delta)
 {
     for (int pane = 0; pane < count_; ++pane)
         panOne(pane, delta);
 }
 
-void CompareLayout::panOne(int pane, QPointF delta)
+void PanesLayout::panOne(int pane, QPointF delta)
 {
     if (!actual_ || pane < 0 || pane >= count_ || !panes_[index(pane)].placed)
         return;
@@ -207,7 +209,7 @@ void CompareLayout::panOne(int pane, QPointF delta)
     clamp(pane);
 }
 
-void CompareLayout::place(int pane, QPointF relative, QPointF at)
+void PanesLayout::place(int pane, QPointF relative, QPointF at)
 {
     Pane& p = panes_[index(pane)];
     const QSizeF actual = actualSizeOf(pane);
@@ -216,7 +218,7 @@ void CompareLayout::place(int pane, QPointF relative, QPointF at)
     clamp(pane);
 }
 
-void CompareLayout::clamp(int pane)
+void PanesLayout::clamp(int pane)
 {
     Pane& p = panes_[index(pane)];
     if (!p.placed || p.photo.isEmpty())

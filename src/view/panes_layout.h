@@ -9,24 +9,39 @@
 
 namespace pelamira {
 
-// Where the panes of the compare view lie and where each photo is drawn in its pane: two panes side
-// by side, three or four as two rows of two; each photo fitted in its pane, or all of them at 100 %
-// (one photo pixel to one device pixel) around the same relative point and moved together, one of
-// them moved alone when the camera moved between frames. View coordinates, as the widget's.
-class CompareLayout {
+// Where the photo panes lie and where each photo is drawn in its pane: one pane over the whole view
+// (the large view), two side by side, three or four as two rows of two (the compare view); each
+// photo fitted in its pane, or all of them at 100 % (one photo pixel to one device pixel) around the
+// same relative point and moved together, one of them moved alone when the camera moved between
+// frames. View coordinates, as the widget's.
+class PanesLayout {
 public:
     static constexpr int kMaxPanes = 4;
-    // Room around each pane for the frame of the active one, and its two strips.
-    static constexpr int kFrame = 4;
-    static constexpr int kCaptionHeight = 24;
-    static constexpr int kCategoryHeight = 26;
+    // The room around each pane (for the active one's frame) and the heights of its two strips.
+    struct Strips {
+        int frame;
+        int caption;
+        int category;
+    };
+    // Those of the compare view; the large view's single pane has no frame and taller strips.
+    static constexpr Strips kSeveral { 4, 24, 26 };
+    static constexpr Strips kOne { 0, 28, 30 };
+    static constexpr int kFrame = kSeveral.frame;
+    static constexpr int kCaptionHeight = kSeveral.caption;
+    static constexpr int kCategoryHeight = kSeveral.category;
+
+    explicit PanesLayout(Strips strips = kSeveral)
+        : strips_(strips)
+    {
+    }
+    const Strips& strips() const { return strips_; }
 
     // The view's size and device pixel ratio; at 100 % each photo's point at its area's centre stays
     // there, fitted photos are fitted anew.
     void setSize(QSize size);
     void setRatio(qreal ratio);
     QSize size() const { return size_; }
-    // Two to four panes, all fitted, without photos.
+    // One to four panes, all fitted, without photos.
     void setPaneCount(int count);
     int paneCount() const { return count_; }
 
@@ -75,6 +90,7 @@ private:
     void place(int pane, QPointF relative, QPointF at);
     void clamp(int pane);
 
+    Strips strips_;
     QSize size_;
     qreal ratio_ = 1.0;
     int count_ = 2;

@@ -1,4 +1,4 @@
-#include "view/compare_layout.h"
+#include "view/panes_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@ namespace {
 
 // The view of these tests: 1000 x 600, two panes of 492 x 592 whose picture areas are 492 x 542,
 // at (4, 28) and (504, 28); four panes of 492 x 292 with picture areas of 492 x 242.
-CompareLayout layoutOf(int panes, std::vector<QSize> photos, QSize size = QSize(1000, 600), qreal ratio = 1.0)
+PanesLayout layoutOf(int panes, std::vector<QSize> photos, QSize size = QSize(1000, 600), qreal ratio = 1.0)
 {
-    CompareLayout layout;
+    PanesLayout layout;
     layout.setRatio(ratio);
     layout.setSize(size);
     layout.setPaneCount(panes);
@@ -20,7 +20,7 @@ CompareLayout layoutOf(int panes, std::vector<QSize> photos, QSize size = QSize(
     return layout;
 }
 
-TEST(CompareLayoutTest, TwoPanesSideBySideThreeOrFourInTwoRowsEachPhotoFittedInItsProportions)
+TEST(PanesLayoutTest, TwoPanesSideBySideThreeOrFourInTwoRowsEachPhotoFittedInItsProportions)
 {
     const QSize landscape(6000, 4000);
     const QSize portrait(4000, 6000);
@@ -43,7 +43,7 @@ TEST(CompareLayoutTest, TwoPanesSideBySideThreeOrFourInTwoRowsEachPhotoFittedInI
             { { 69, 28, 363, 242 }, { 629, 28, 242, 242 }, { 170, 328, 161, 242 }, { 650, 399, 200, 100 } } },
     };
     for (const Case& c : cases) {
-        const CompareLayout layout = layoutOf(c.panes, c.photos);
+        const PanesLayout layout = layoutOf(c.panes, c.photos);
         for (std::size_t pane = 0; pane < c.paneRects.size(); ++pane) {
             const int p = static_cast<int>(pane);
             EXPECT_EQ(layout.paneRect(p), c.paneRects[pane]) << c.panes << " panes, pane " << pane;
@@ -58,10 +58,10 @@ TEST(CompareLayoutTest, TwoPanesSideBySideThreeOrFourInTwoRowsEachPhotoFittedInI
     }
 }
 
-TEST(CompareLayoutTest, ZoomAndPanMoveThePanesTogetherAndShiftDragMovesOne)
+TEST(PanesLayoutTest, ZoomAndPanMoveThePanesTogetherAndShiftDragMovesOne)
 {
     // Two photos of different sizes: the same relative point is seen in both.
-    CompareLayout layout = layoutOf(2, { QSize(6000, 4000), QSize(3000, 2000) });
+    PanesLayout layout = layoutOf(2, { QSize(6000, 4000), QSize(3000, 2000) });
     enum class Act { Zoom, PanAll, PanOne, Resize };
     struct Step {
         const char* what;
@@ -105,10 +105,10 @@ TEST(CompareLayoutTest, ZoomAndPanMoveThePanesTogetherAndShiftDragMovesOne)
     }
 }
 
-TEST(CompareLayoutTest, APhotoThatComesInAt100PercentShowsTheDetailLookedAt)
+TEST(PanesLayoutTest, APhotoThatComesInAt100PercentShowsTheDetailLookedAt)
 {
     // Pane 1's photo is not known yet when pane 0 is zoomed a quarter in: it comes in at that point.
-    CompareLayout layout = layoutOf(2, { QSize(6000, 4000) });
+    PanesLayout layout = layoutOf(2, { QSize(6000, 4000) });
     layout.toggleActualSize(0, { 127, 217 });
     EXPECT_TRUE(layout.photoRect(1).isEmpty());
     layout.setPhotoSize(1, QSize(3000, 2000));
@@ -124,19 +124,19 @@ TEST(CompareLayoutTest, APhotoThatComesInAt100PercentShowsTheDetailLookedAt)
     EXPECT_EQ(layout.visibleRect(0), QRectF(1377, 811, 492, 542));
 }
 
-TEST(CompareLayoutTest, OneHundredPercentIsOnePhotoPixelToOneDevicePixel)
+TEST(PanesLayoutTest, OneHundredPercentIsOnePhotoPixelToOneDevicePixel)
 {
     // At a device pixel ratio of 2 the 492 x 542 area holds 984 x 1084 photo pixels.
-    CompareLayout layout = layoutOf(2, { QSize(6000, 4000), QSize(6000, 4000) }, QSize(1000, 600), 2.0);
+    PanesLayout layout = layoutOf(2, { QSize(6000, 4000), QSize(6000, 4000) }, QSize(1000, 600), 2.0);
     EXPECT_EQ(layout.pictureArea(0), QSize(984, 1084));
     layout.toggleActualSize(1, QRectF(layout.photoRect(1)).center());
     EXPECT_EQ(layout.visibleRect(0), QRectF(2508, 1458, 984, 1084));
     EXPECT_EQ(layout.photoRect(1).size(), QSizeF(3000, 2000));
 }
 
-TEST(CompareLayoutTest, NothingZoomsWithoutAPhotoSizeAndPansDoNothingFitted)
+TEST(PanesLayoutTest, NothingZoomsWithoutAPhotoSizeAndPansDoNothingFitted)
 {
-    CompareLayout layout = layoutOf(3, {});
+    PanesLayout layout = layoutOf(3, {});
     layout.toggleActualSize(0, { 100, 100 });
     EXPECT_FALSE(layout.actualSize());
     layout.setPhotoSize(2, QSize(6000, 4000));

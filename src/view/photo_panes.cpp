@@ -1,4 +1,4 @@
-#include "view/compare_view.h"
+#include "view/photo_panes.h"
 
 #include "thumbs/preview_reader.h"
 
@@ -15,8 +15,6 @@ namespace pelamira {
 
 namespace {
 
-constexpr int kMargin = 6;
-
 const QColor kBackground(16, 16, 18);
 const QColor kGround(28, 28, 30);
 const QColor kStrip(44, 44, 48);
@@ -30,27 +28,32 @@ const QColor kFailure(225, 90, 80);
 
 } // namespace
 
-CompareView::CompareView(QWidget* parent)
+PhotoPanes::PhotoPanes(Role role, QWidget* parent)
     : QWidget(parent)
+    , role_(role)
+    , style_(role == Role::One ? Style { 8, 15, 13, 8, 5, 4, 6, 4, "  ", 120, 16, 16 }
+                               : Style { 6, 14, 12, 4, 4, 3, 4, 2, " ", 80, 14, 12 })
+    , layout_(role == Role::One ? PanesLayout::kOne : PanesLayout::kSeveral)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    layout_.setPaneCount(role == Role::One ? 1 : 2);
     layout_.setSize(size());
 }
 
-const CompareView::Pane& CompareView::slot(int pane) const
+const PhotoPanes::Pane& PhotoPanes::slot(int pane) const
 {
-    return panes_[static_cast<std::size_t>(std::clamp(pane, 0, CompareLayout::kMaxPanes - 1))];
+    return panes_[static_cast<std::size_t>(std::clamp(pane, 0, PanesLayout::kMaxPanes - 1))];
 }
 
-CompareView::Pane& CompareView::slot(int pane)
+PhotoPanes::Pane& PhotoPanes::slot(int pane)
 {
-    return panes_[static_cast<std::size_t>(std::clamp(pane, 0, CompareLayout::kMaxPanes - 1))];
+    return panes_[static_cast<std::size_t>(std::clamp(pane, 0, PanesLayout::kMaxPanes - 1))];
 }
 
-void CompareView::setPaneCount(int count)
+void PhotoPanes::setPaneCount(int count)
 {
-    layout_.setPaneCount(count);
+    layout_.setPaneCount(role_ == Role::One ? 1 : count);
     panes_ = {};
     active_ = 0;
     drag_ = Drag::None;
@@ -58,7 +61,7 @@ void CompareView::setPaneCount(int count)
     update();
 }
 
-void CompareView::setActivePane(int pane)
+void PhotoPanes::setActivePane(int pane)
 {
     if (pane < 0 || pane >= paneCount() || pane == active_)
         return;
@@ -67,13 +70,13 @@ void CompareView::setActivePane(int pane)
     emit activePaneChanged(pane);
 }
 
-void CompareView::cycleActive(int direction)
+void PhotoPanes::cycleActive(int direction)
 {
     const int count = paneCount();
     setActivePane(((active_ + direction) % count + count) % count);
 }
 
-void CompareView::showPhoto(int pane, const QString& fileName, const QString& place)
+void PhotoPanes::showPhoto(int pane, const QString& fileName, const QString& place)
 {
     Pane& p = slot(pane);
     p.fileName = fileName;
@@ -83,10 +86,19 @@ void CompareView::showPhoto(int pane, const QString& fileName, const QString& pl
     p.picture = QImage();
     p.fitted = QImage();
     p.standIn = false;
+    // The large view shows each photo it steps to whole; the compare view keeps its zoom for the
+    // next frame of a series.
+    if (role_ == Role::One) {
+        layout_.setPaneCount(1);
+        drag_ = Drag::None;
+        updateCursor();
+        update();
+        return;
+    }
     update(layout_.paneRect(pane));
 }
 
-void CompareView::setPlace(int pane, const QString& place)
+void PhotoPanes::setPlace(int pane, const QString& place)
 {
     if (slot(pane).place == place)
         return;
@@ -94,7 +106,7 @@ void CompareView::setPlace(int pane, const QString& place)
     update(layout_.captionRect(pane));
 }
 
-void CompareView::setBurst(int pane, const QString& burst)
+void PhotoPanes::setBurst(int pane, const QString& burst)
 {
     if (slot(pane).burst == burst)
         return;
@@ -102,8 +114,7 @@ void CompareView::setBurst(int pane, const QString& burst)
     update(layout_.captionRect(pane));
 }
 
-void CompareView::setCategories(
-    int pane, const std::array<QString, 6>& names, const std::array<bool, 6>& ticks)
+void PhotoPanes::setCategories(int pane, const std::array<QString, 6>& names, const std::array<bool, 6>& ticks)
 {
     Pane& p = slot(pane);
     if (p.names == names && p.ticks == ticks)
@@ -113,7 +124,7 @@ void CompareView::setCategories(
     update(layout_.categoryRect(pane));
 }
 
-void CompareView::setPicture(int pane, const QImage& picture, const QImage& fitted, QSize photoSize)
+void PhotoPanes::setPicture(int pane, const QImage& picture, const QImage& fitted, QSize photoSize)
 {
     Pane& p = slot(pane);
     p.failure.clear();
@@ -121,16 +132,17 @@ void CompareView::setPicture(int pane, const QImage& picture, const QImage& fitt
     p.fitted = fitted;
     p.standIn = false;
     layout_.setPhotoSize(pane, photoSize);
+    updateCursor();
     update(layout_.pictureRect(pane));
 }
 
-void CompareView::setStandIn(int pane, const QImage& picture, QSize photoSize)
+void PhotoPanes::setStandIn(int pane, const QImage& picture, QSize photoSize)
 {
     setPicture(pane, picture, {}, photoSize);
     slot(pane).standIn = true;
 }
 
-void CompareView::setFailure(int pane, const QString& reason)
+void PhotoPanes::setFailure(int pane, const QString& reason)
 {
     Pane& p = slot(pane);
     p.failure = reason;
@@ -138,10 +150,14 @@ void CompareView::setFailure(int pane, const QString& reason)
     p.fitted = QImage();
     p.standIn = false;
     layout_.setPhotoSize(pane, {});
+    // A photo that cannot be shown cannot be seen at 100 % either.
+    if (role_ == Role::One && layout_.actualSize())
+        layout_.setPaneCount(1);
+    updateCursor();
     update(layout_.pictureRect(pane));
 }
 
-void CompareView::toggleActualSize(int pane, QPointF around)
+void PhotoPanes::toggleActualSize(int pane, QPointF around)
 {
     const bool before = layout_.actualSize();
     layout_.toggleActualSize(pane, around);
@@ -153,7 +169,17 @@ void CompareView::toggleActualSize(int pane, QPointF around)
     emit targetChanged();
 }
 
-void CompareView::updateCursor()
+void PhotoPanes::zoomAtPointer()
+{
+    const QPointF pointer = mapFromGlobal(QCursor::pos());
+    const int pane = layout_.paneAt(pointer);
+    if (pane >= 0 && layout_.pictureRect(pane).contains(pointer.toPoint()))
+        toggleActualSize(pane, pointer);
+    else
+        toggleActualSize(active_, QRectF(layout_.pictureRect(active_)).center());
+}
+
+void PhotoPanes::updateCursor()
 {
     if (layout_.actualSize())
         setCursor(drag_ != Drag::None ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
@@ -161,16 +187,18 @@ void CompareView::updateCursor()
         unsetCursor();
 }
 
-void CompareView::paintEvent(QPaintEvent*)
+void PhotoPanes::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
+    if (role_ == Role::Several)
+        painter.fillRect(rect(), kBackground);
     for (int pane = 0; pane < paneCount(); ++pane)
         paintPane(painter, pane);
-    paintActiveFrame(painter);
+    if (role_ == Role::Several)
+        paintActiveFrame(painter);
 }
 
-void CompareView::paintPane(QPainter& painter, int pane)
+void PhotoPanes::paintPane(QPainter& painter, int pane)
 {
     painter.fillRect(layout_.pictureRect(pane), kGround);
     if (!slot(pane).failure.isEmpty())
@@ -180,7 +208,7 @@ void CompareView::paintPane(QPainter& painter, int pane)
     paintStrips(painter, pane);
 }
 
-void CompareView::paintPicture(QPainter& painter, int pane)
+void PhotoPanes::paintPicture(QPainter& painter, int pane)
 {
     const Pane& p = slot(pane);
     const QRectF target = layout_.photoRect(pane);
@@ -191,8 +219,7 @@ void CompareView::paintPicture(QPainter& painter, int pane)
     painter.setClipRect(area);
     const qreal ratio = devicePixelRatioF();
     const QSize photo = layout_.photoSize(pane);
-    if (!layout_.actualSize() && !p.fitted.isNull()
-        && p.fitted.size() == previewFit(photo, pictureArea(pane))) {
+    if (!layout_.actualSize() && !p.fitted.isNull() && p.fitted.size() == previewFit(photo, pictureArea(pane))) {
         QImage fitted = p.fitted;
         fitted.setDevicePixelRatio(ratio);
         painter.drawImage(target.topLeft(), fitted);
@@ -204,6 +231,8 @@ void CompareView::paintPicture(QPainter& painter, int pane)
             const qreal sy = p.picture.height() / target.height();
             const QRectF source((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
                 visible.width() * sx, visible.height() * sy);
+            // Fitted, the smooth picture for this size is on its way: a plain scaling stands in, at
+            // a fifth of the cost. Magnified at 100 %, a smoother stand-in is worth its cost.
             const bool oneToOne = std::abs(sx - ratio) < 1e-9 && std::abs(sy - ratio) < 1e-9;
             painter.setRenderHint(QPainter::SmoothPixmapTransform, layout_.actualSize() && !oneToOne);
             painter.drawImage(visible, p.picture, source);
@@ -212,10 +241,10 @@ void CompareView::paintPicture(QPainter& painter, int pane)
     painter.restore();
 }
 
-void CompareView::paintFailure(QPainter& painter, int pane)
+void PhotoPanes::paintFailure(QPainter& painter, int pane)
 {
     const QRect area = layout_.pictureRect(pane);
-    const int side = std::min({ area.width() / 4, area.height() / 4, 80 });
+    const int side = std::min({ area.width() / 4, area.height() / 4, style_.failureSide });
     const QRect box(area.center().x() - side / 2, area.center().y() - side, side, side);
     painter.save();
     painter.setPen(QPen(kFailure, 3));
@@ -223,70 +252,73 @@ void CompareView::paintFailure(QPainter& painter, int pane)
     painter.drawLine(box.topLeft(), box.bottomRight());
     painter.drawLine(box.topRight(), box.bottomLeft());
     QFont font = painter.font();
-    font.setPixelSize(14);
+    font.setPixelSize(style_.failureFont);
     painter.setFont(font);
     painter.setPen(kText);
-    const QRect text(area.left() + kMargin, box.bottom() + 12, area.width() - 2 * kMargin, 60);
+    const QRect text(area.left() + style_.margin, box.bottom() + style_.failureGap, area.width() - 2 * style_.margin, 60);
     painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, slot(pane).failure);
     painter.restore();
 }
 
-void CompareView::paintStrips(QPainter& painter, int pane)
+void PhotoPanes::paintStrips(QPainter& painter, int pane)
 {
     const Pane& p = slot(pane);
     const QRect caption = layout_.captionRect(pane);
     const QRect categories = layout_.categoryRect(pane);
     painter.save();
-    painter.fillRect(caption, pane == active_ ? kActiveStrip : kStrip);
+    painter.fillRect(caption, role_ == Role::Several && pane == active_ ? kActiveStrip : kStrip);
     painter.fillRect(categories, kStrip);
 
     QFont font = painter.font();
-    font.setPixelSize(14);
+    font.setPixelSize(style_.captionFont);
     painter.setFont(font);
-    const QRect text = caption.adjusted(kMargin, 0, -kMargin, 0);
+    const int margin = style_.margin;
+    const QRect text = caption.adjusted(margin, 0, -margin, 0);
     painter.setPen(kDimText);
     painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, p.place);
-    int placeWidth = painter.fontMetrics().horizontalAdvance(p.place) + 2 * kMargin;
+    int placeWidth = painter.fontMetrics().horizontalAdvance(p.place) + 2 * margin;
     if (!p.burst.isEmpty()) {
         painter.setPen(kTicked);
         painter.drawText(text.adjusted(0, 0, -placeWidth, 0), Qt::AlignRight | Qt::AlignVCenter, p.burst);
-        placeWidth += painter.fontMetrics().horizontalAdvance(p.burst) + 2 * kMargin;
+        placeWidth += painter.fontMetrics().horizontalAdvance(p.burst) + 2 * margin;
     }
     painter.setPen(kText);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
         painter.fontMetrics().elidedText(p.fileName, Qt::ElideMiddle, text.width() - placeWidth));
 
     // Six chips with their numbers; the names as far as they fit.
-    font.setPixelSize(12);
+    font.setPixelSize(style_.chipFont);
     painter.setFont(font);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const qreal chipWidth = (categories.width() - 4) / 6.0;
+    const int gap = style_.chipGap;
+    const qreal chipWidth = (categories.width() - gap) / 6.0;
+    const QString spacing = QString::fromLatin1(style_.labelSpace);
     for (int i = 0; i < 6; ++i) {
-        const QRectF chip(categories.left() + 4 + i * chipWidth, categories.top() + 4, chipWidth - 4,
-            categories.height() - 8);
+        const QRectF chip(categories.left() + gap + i * chipWidth, categories.top() + style_.chipInset,
+            chipWidth - gap, categories.height() - 2 * style_.chipInset);
         const bool ticked = p.ticks[static_cast<std::size_t>(i)];
         QPainterPath outline;
-        outline.addRoundedRect(chip, 3, 3);
+        outline.addRoundedRect(chip, style_.chipRadius, style_.chipRadius);
         if (ticked)
             painter.fillPath(outline, kTicked);
         painter.setPen(QPen(ticked ? kTicked : kDimText, 1));
         painter.drawPath(outline);
         painter.setPen(ticked ? kTickedText : kDimText);
-        const QString label = QString::number(i + 1) + " " + p.names[static_cast<std::size_t>(i)];
-        const QRectF inside = chip.adjusted(4, 0, -2, 0);
+        const QString label = QString::number(i + 1) + spacing + p.names[static_cast<std::size_t>(i)];
+        const QRectF inside = chip.adjusted(style_.labelLeft, 0, -style_.labelRight, 0);
         painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter,
             painter.fontMetrics().elidedText(label, Qt::ElideRight, static_cast<int>(inside.width())));
     }
     painter.restore();
 }
 
-void CompareView::paintActiveFrame(QPainter& painter)
+void PhotoPanes::paintActiveFrame(QPainter& painter)
 {
     // Drawn in the gap around the pane, on the view's own dark ground, so that no photo hides it.
     const QRect pane = layout_.paneRect(active_);
     if (pane.isEmpty())
         return;
-    const int width = CompareLayout::kFrame - 1;
+    const int width = layout_.strips().frame - 1;
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(kActiveFrame);
@@ -298,7 +330,7 @@ void CompareView::paintActiveFrame(QPainter& painter)
     painter.restore();
 }
 
-void CompareView::resizeEvent(QResizeEvent* event)
+void PhotoPanes::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layout_.setRatio(devicePixelRatioF());
@@ -306,69 +338,55 @@ void CompareView::resizeEvent(QResizeEvent* event)
     emit targetChanged();
 }
 
-bool CompareView::event(QEvent* event)
+bool PhotoPanes::event(QEvent* event)
 {
-    // Tab and Shift+Tab choose the pane here rather than move the focus on.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-            cycleActive(back ? -1 : +1);
+    // In the compare view Tab and Shift+Tab choose the pane rather than move the focus on.
+    if (event->type() == QEvent::KeyPress && role_ == Role::Several) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (const auto hit = keyIn(KeyPlace::Compare, *key); hit && hit->action == KeyAction::ActivePane) {
+            cycleActive(hit->argument);
             return true;
         }
     }
     return QWidget::event(event);
 }
 
-void CompareView::keyPressEvent(QKeyEvent* event)
+void PhotoPanes::keyPressEvent(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const int key = event->key();
-    if (modifiers == Qt::ControlModifier && key >= Qt::Key_0 && key <= Qt::Key_6) {
-        // The panes hold the photos chosen: a filter changes nothing here.
-        return;
-    }
-    if (modifiers != Qt::NoModifier) {
+    const auto hit = keyIn(keyPlace(), *event);
+    if (!hit) {
+        // The compare view holds the photos chosen: a filter of the grid changes nothing here.
+        if (const auto elsewhere = keyIn(KeyPlace::Grid, *event);
+            role_ == Role::Several && elsewhere && elsewhere->action == KeyAction::Filter)
+            return;
         QWidget::keyPressEvent(event);
         return;
     }
-    if (key >= Qt::Key_0 && key <= Qt::Key_6) {
+    switch (hit->action) {
+    case KeyAction::Zoom:
+        zoomAtPointer();
+        return;
+    case KeyAction::ActivePane:
+        cycleActive(hit->argument);
+        return;
+    case KeyAction::Tick:
+    case KeyAction::Close:
         // A held digit would flip its category on and off with the key's repeat.
         if (!event->isAutoRepeat())
-            emit categoryKeyPressed(key - Qt::Key_0);
+            emit keyPressed(hit->action, hit->argument);
         return;
-    }
-    switch (key) {
-    case Qt::Key_Left:
-        emit stepRequested(-1);
+    case KeyAction::Step:
+    case KeyAction::OpenFromCompare:
+        emit keyPressed(hit->action, hit->argument);
         return;
-    case Qt::Key_Right:
-        emit stepRequested(+1);
-        return;
-    case Qt::Key_C:
-    case Qt::Key_Escape:
-        if (!event->isAutoRepeat())
-            emit closeRequested();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        emit openRequested();
-        return;
-    case Qt::Key_Z: {
-        const QPointF pointer = mapFromGlobal(QCursor::pos());
-        const int pane = layout_.paneAt(pointer);
-        if (pane >= 0 && layout_.pictureRect(pane).contains(pointer.toPoint()))
-            toggleActualSize(pane, pointer);
-        else
-            toggleActualSize(active_, QRectF(layout_.pictureRect(active_)).center());
-        return;
-    }
     default:
+        // The window's own keys (undo, the folder dialog, closing the window ...).
         QWidget::keyPressEvent(event);
+        return;
     }
 }
 
-void CompareView::mousePressEvent(QMouseEvent* event)
+void PhotoPanes::mousePressEvent(QMouseEvent* event)
 {
     const QPointF point = event->position();
     const int pane = layout_.paneAt(point);
@@ -384,14 +402,16 @@ void CompareView::mousePressEvent(QMouseEvent* event)
     if (pane >= 0)
         setActivePane(pane);
     if (layout_.actualSize()) {
-        drag_ = (event->modifiers() & Qt::ShiftModifier) ? Drag::One : Drag::All;
+        drag_ = (event->modifiers() & Qt::ShiftModifier) && role_ == Role::Several ? Drag::One : Drag::All;
         dragPane_ = pane;
         dragLast_ = point;
         updateCursor();
+        return;
     }
+    QWidget::mousePressEvent(event);
 }
 
-void CompareView::mouseMoveEvent(QMouseEvent* event)
+void PhotoPanes::mouseMoveEvent(QMouseEvent* event)
 {
     if (drag_ == Drag::None) {
         QWidget::mouseMoveEvent(event);
@@ -406,7 +426,7 @@ void CompareView::mouseMoveEvent(QMouseEvent* event)
     update();
 }
 
-void CompareView::mouseReleaseEvent(QMouseEvent* event)
+void PhotoPanes::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && drag_ != Drag::None) {
         drag_ = Drag::None;
@@ -416,7 +436,7 @@ void CompareView::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void CompareView::mouseDoubleClickEvent(QMouseEvent* event)
+void PhotoPanes::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const int pane = layout_.paneAt(event->position());
     // A second middle click comes as a double click: it toggles again.
@@ -425,11 +445,10 @@ void CompareView::mouseDoubleClickEvent(QMouseEvent* event)
             toggleActualSize(pane, event->position());
         return;
     }
-    // As on the grid, a double click shows the photo large.
     if (event->button() == Qt::LeftButton && pane >= 0) {
         drag_ = Drag::None;
         setActivePane(pane);
-        emit openRequested();
+        emit doubleClicked();
         return;
     }
     QWidget::mouseDoubleClickEvent(event);

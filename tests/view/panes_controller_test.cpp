@@ -1,0 +1,215 @@
+#include "view/panes_controller.h"
+
+#include "session/sorting_session.h"
+#include "support/manual_executor.h"
+#include "support/manual_timer.h"
+#include "support/temp_dir.h"
+#include "thumbs/thumb_loader.h"
+#include "view/panes_view.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pelamira {
+namespace {
+
+using test::TempDir;
+
+// Panes that only remember what they were told.
+class FakeView : public PanesView {
+public:
+    struct Pane {
+        QString fileName;
+        QString place;
+        std::array<bool, 6> ticks {};
+    };
+    void setPaneCount(int count) override
+    {
+        panes.assign(static_cast<std::size_t>(count), {});
+        active = 0;
+    }
+    int paneCount() const override { return static_cast<int>(panes.size()); }
+    int activePane() const override { return active; }
+    void setActivePane(int pane) override { active = pane; }
+    void showPhoto(int pane, const QString& fileName, const QString& place) override
+    {
+        at(pane) = { fileName, place, {} };
+    }
+    void setPlace(int pane, const QString& place) override { at(pane).place = place; }
+    void setBurst(int, const QString&) override { }
+    void setCategories(int pane, const std::array<QString, 6>&, const std::array<bool, 6>& ticks) override
+    {
+        at(pane).ticks = ticks;
+    }
+    void setPicture(int, const QImage&, const QImage&, QSize) override { }
+    void setStandIn(int, const QImage&, QSize) override { }
+    void setFailure(int, const QString&) override { }
+    bool showsPicture(int) const override { return false; }
+    bool showsStandIn(int) const override { return false; }
+    const QString& failure(int) const override { return none; }
+    QSize pictureArea(int) const override { return QSize(800, 600); }
+    QSize photoSize(int) const override { return {}; }
+    bool actualSize() const override { return false; }
+
+    std::string names() const
+    {
+        std::string text;
+        for (const Pane& pane : panes)
+            text += (text.empty() ? "" : " ") + pane.fileName.mid(4, 4).toStdString();
+        return text;
+    }
+    Pane& at(int pane)
+    {
+        if (pane >= paneCount())
+            panes.resize(static_cast<std::size_t>(pane) + 1);
+        return panes[static_cast<std::size_t>(pane)];
+    }
+
+    std::vector<Pane> panes;
+    int active = 0;
+    QString none;
+};
+
+// A grid of the session's photos: its current cell is a place in the photos shown.
+class FakeHost : public PanesHost {
+public:
+    explicit FakeHost(SortingSession& session)
+        : session(session)
+    {
+    }
+    long long gridPhoto() const override { return session.photoAt(current); }
+    void showPositionInGrid(long long position) override { current = position; }
+    GridRange gridRange() const override { return range; }
+    void putBackGridRange(const GridRange& back) override { putBack.push_back(back.cells); }
+    void collapseGridRange() override { range.cells = QRect(static_cast<int>(current), 0, 1, 1); }
+    void screenChanged(Screen screen) override { screens.push_back(screen); }
+    std::array<QString, 6> categoryNames() const override { return {}; }
+    QString burstText(long long) const override { return {}; }
+    void tickPhotos(int digit, std::vector<long long> photos) override
+    {
+        session.toggleCategory(digit, photos);
+        ticked.push_back(photos);
+    }
+    void gridPicturesChanged() override { ++gridAsks; }
+
+    SortingSession& session;
+    long long current = 0;
+    GridRange range { 0, QRect(0, 0, 3, 1) };
+    std::vector<Screen> screens;
+    std::vector<QRect> putBack;
+    std::vector<std::vector<long long>> ticked;
+    int gridAsks = 0;
+};
+
+class PanesControllerTest : public ::testing::Test {
+protected:
+    PanesControllerTest()
+        : loader(std::make_unique<test::ManualExecutor>())
+    {
+        const std::string folder = temp.file("photos");
+        test::makeDir(folder);
+        for (int i = 0; i < 6; ++i)
+            test::writeBytes(folder + "/IMG_000" + std::to_string(i) + ".JPG", "");
+        session = std::make_unique<SortingSession>(StateStore(temp.file("state")));
+        session->setSaveTimer(timer, [] {});
+        session->setSourceDir(folder);
+        session->listPhotos(folder + "/*.JPG");
+        session->namesShown(session->openSelection([](const std::string&) { return false; }).names);
+        session->opened();
+        host = std::make_unique<FakeHost>(*session);
+        panes = std::make_unique<PanesController>(*host, one, several, *session, loader);
+    }
+
+    TempDir temp;
+    test::ManualTimer timer;
+    ThumbLoader loader;
+    std::unique_ptr<SortingSession> session;
+    std::unique_ptr<FakeHost> host;
+    FakeView one;
+    FakeView several;
+    std::unique_ptr<PanesController> panes;
+};
+
+// Grid -> one photo -> grid -> compare -> one photo over compare -> compare -> grid, the keys of the
+// panes on the way: each screen shows what it must, and the grid's current cell follows.
+TEST_F(PanesControllerTest, ScreensFollowOneAnotherAndTheGridFollowsThePhotoSeen)
+{
+    EXPECT_EQ(panes->screen(), Screen::Grid);
+    host->current = 1;
+    panes->openPhoto();
+    EXPECT_EQ(panes->screen(), Screen::Photo);
+    EXPECT_EQ(one.names(), "0001");
+    EXPECT_EQ(one.panes[0].place.toStdString(), "2 / 6");
+    EXPECT_EQ(host->range.cells, QRect(1, 0, 1, 1)) << "the view files one photo";
+
+    panes->keyPressed(KeyAction::Step, static_cast<int>(PaneStep::Next));
+    EXPECT_EQ(host->current, 2);
+    EXPECT_EQ(one.names(), "0002");
+    panes->keyPressed(KeyAction::Step, static_cast<int>(PaneStep::Last));
+    EXPECT_EQ(one.names(), "0005");
+    panes->keyPressed(KeyAction::Step, static_cast<int>(PaneStep::Next));
+    EXPECT_EQ(host->current, 5) << "no step past the last photo";
+    panes->keyPressed(KeyAction::Tick, 3);
+    EXPECT_EQ(host->ticked, (std::vector<std::vector<long long>> { { 5 } }));
+    EXPECT_EQ(panes->shownPhotos(), (std::vector<long long> { 5 }));
+    panes->keyPressed(KeyAction::Close, 0);
+    EXPECT_EQ(panes->screen(), Screen::Grid);
+    EXPECT_TRUE(panes->shownPhotos().empty());
+
+    host->range = { 0, QRect(1, 0, 3, 1) };
+    host->current = 1;
+    panes->openCompare({ 1, 2, 3 }, 2);
+    EXPECT_EQ(panes->screen(), Screen::Compare);
+    EXPECT_EQ(several.names(), "0001 0002 0003");
+    EXPECT_EQ(several.active, 1);
+    EXPECT_EQ(host->current, 2) << "the grid's current cell is the active photo's";
+    panes->keyPressed(KeyAction::Step, static_cast<int>(PaneStep::Next));
+    EXPECT_EQ(panes->comparedPhotos(), (std::vector<long long> { 1, 3, 3 }));
+    EXPECT_EQ(host->current, 3);
+    panes->keyPressed(KeyAction::Tick, 1);
+    EXPECT_EQ(host->ticked.back(), (std::vector<long long> { 3 }));
+
+    panes->keyPressed(KeyAction::OpenFromCompare, 0);
+    EXPECT_EQ(panes->screen(), Screen::PhotoOverCompare);
+    EXPECT_EQ(one.names(), "0003");
+    panes->keyPressed(KeyAction::Step, static_cast<int>(PaneStep::Next));
+    EXPECT_EQ(one.names(), "0004");
+    EXPECT_EQ(panes->comparedPhotos(), (std::vector<long long> { 1, 3, 3 })) << "the panes stay as they were";
+
+    panes->keyPressed(KeyAction::Close, 0);
+    EXPECT_EQ(panes->screen(), Screen::Compare);
+    EXPECT_EQ(host->current, 3) << "back at the active photo";
+    panes->doubleClicked();
+    EXPECT_EQ(panes->screen(), Screen::PhotoOverCompare);
+    panes->keyPressed(KeyAction::Close, 0);
+    panes->keyPressed(KeyAction::Close, 0);
+    EXPECT_EQ(panes->screen(), Screen::Grid);
+    EXPECT_EQ(host->putBack, (std::vector<QRect> { QRect(1, 0, 3, 1) })) << "the range before compare comes back";
+    EXPECT_TRUE(panes->comparedPhotos().empty());
+
+    EXPECT_EQ(host->screens,
+        (std::vector<Screen> { Screen::Photo, Screen::Grid, Screen::Compare, Screen::PhotoOverCompare, Screen::Compare,
+            Screen::PhotoOverCompare, Screen::Compare, Screen::Grid }));
+}
+
+TEST_F(PanesControllerTest, AChangeOfFolderLeavesAnyScreenForTheGridAndNothingOpensOnAnEmptyCell)
+{
+    panes->openCompare({ 0, 1 }, 0);
+    panes->keyPressed(KeyAction::OpenFromCompare, 0);
+    ASSERT_EQ(panes->screen(), Screen::PhotoOverCompare);
+    panes->toGrid();
+    EXPECT_EQ(panes->screen(), Screen::Grid);
+    EXPECT_TRUE(panes->comparedPhotos().empty());
+
+    host->current = 6; // past the last photo
+    panes->openPhoto();
+    EXPECT_EQ(panes->screen(), Screen::Grid);
+    panes->openCompare({ 2 }, 2);
+    EXPECT_EQ(panes->screen(), Screen::Grid) << "one photo is nothing to compare";
+}
+
+} // namespace
+} // namespace pelamira
