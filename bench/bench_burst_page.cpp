@@ -61,11 +61,6 @@ bool runPage(const std::string& folder, const std::vector<std::string>& paths, b
     ThumbLoader loader;
     loader.setSharedThumbnails(nullptr);
     BurstScanner scanner(loader, {});
-    QObject::connect(&loader, &ThumbLoader::pictureReady, &scanner,
-        [&](const std::string& path, long long position, const QImage& picture, const QImage&) {
-            if (const ThumbEntry* entry = loader.find(path); entry && !entry->provisional())
-                scanner.thumbnailDecoded(path, position, picture);
-        });
     std::vector<ThumbWant> wanted;
     std::vector<long long> shown;
     for (std::size_t i = 0; i < paths.size(); ++i) {

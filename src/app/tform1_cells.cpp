@@ -256,11 +256,8 @@ bool TForm1::cellOfPhoto(long long photo, const std::string& path, int& col, int
     return position >= 0 && gridPage().cellOf(position, col, row);
 }
 
-void TForm1::pictureArrived(const std::string& path, long long position, const QImage& picture, const QImage&)
+void TForm1::pictureArrived(const std::string& path, long long position, const QImage&, const QImage&)
 {
-    // A camera's stand-in is another picture than the photo's own: its hash would not compare.
-    if (const ThumbEntry* entry = thumbLoader_->find(path); entry && !entry->provisional())
-        burstScanner_->thumbnailDecoded(path, position, picture);
     int col = 0;
     int row = 0;
     if (cellOfPhoto(position, path, col, row))

@@ -46,6 +46,13 @@ BurstScanner::BurstScanner(
 {
     mailbox_->scanner = this;
     connect(&loader_, &ThumbLoader::sharpnessMeasured, this, &BurstScanner::sharpnessMeasured);
+    // Every thumbnail decoded from its photo gives the photo's picture hash; a camera's stand-in
+    // is another picture than the photo's own, whose hash would not compare.
+    connect(&loader_, &ThumbLoader::pictureReady, this,
+        [this](const std::string& path, long long photo, const QImage& picture, const QImage&) {
+            if (const ThumbEntry* entry = loader_.find(path); entry && !entry->provisional())
+                thumbnailDecoded(path, photo, picture);
+        });
 }
 
 BurstScanner::~BurstScanner()

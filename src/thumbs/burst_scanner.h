@@ -52,7 +52,8 @@ public:
     std::uint64_t list() const { return list_; }
     // The photos shown now (indices into the list): their bursts are scored first.
     void show(std::vector<long long> photos);
-    // A thumbnail decoded from the photo (not a camera's stand-in): its hash is taken.
+    // A thumbnail decoded from the photo (not a camera's stand-in): its hash is taken. The
+    // scanner hears the loader's thumbnails itself.
     void thumbnailDecoded(const std::string& path, long long photo, const QImage& picture);
     // A thumbnail's decode scored the file of that stamp on its way (the loader tells this
     // itself): the photo needs no scoring of its own.
