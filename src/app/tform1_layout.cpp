@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "app/bevel_panel.h"
+#include "app/name_box_keys.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -181,7 +182,7 @@ void TForm1::buildLayout()
     buildFilterButton();
 
     // The view of one photo shows the names and ticks too, and gives the keys back after a click on a
-    // box, once the copy is done after a click on the copy button, and when Return ends a name.
+    // box, and once the copy is done after a click on the copy button.
     const auto keysBackToView = [this] {
         if (screen() != Screen::Grid)
             keysToGrid();
@@ -194,8 +195,16 @@ void TForm1::buildLayout()
     for (QLineEdit* edit : categoryEdits()) {
         connect(
             edit, &QLineEdit::textChanged, this, [this] { runHandler([this] { showViewCategories(); }); });
-        connect(edit, &QLineEdit::returnPressed, this, keysBackToView);
     }
+    // Return and Escape end a name and give the keys back to the grid or the view.
+    auto* nameKeys = new NameBoxKeys(
+        [this] {
+            session_->endRename();
+            keysToGrid();
+        },
+        this);
+    for (QLineEdit* edit : categoryEdits())
+        nameKeys->watch(edit);
 }
 
 QRect TForm1::photoViewGeometry() const

@@ -24,15 +24,23 @@ void UndoHistory::closeRename()
 {
     if (done_ == 0)
         return;
-    if (auto* rename = std::get_if<Rename>(&steps_[done_ - 1]))
-        rename->open = false;
+    auto* rename = std::get_if<Rename>(&steps_[done_ - 1]);
+    if (!rename)
+        return;
+    // A name typed and then put back as it was (Escape in its box) changed nothing to take back.
+    if (rename->open && rename->before == rename->after && done_ == steps_.size()) {
+        steps_.pop_back();
+        --done_;
+        return;
+    }
+    rename->open = false;
 }
 
 const UndoHistory::Step* UndoHistory::undo()
 {
+    closeRename();
     if (!canUndo())
         return nullptr;
-    closeRename();
     return &steps_[--done_];
 }
 
