@@ -372,8 +372,11 @@ void DrawGrid::mousePressEvent(QMouseEvent* event)
     int c = 0;
     int r = 0;
     dragging_ = cellAt(event->position().toPoint(), c, r) && maySelect(c, r);
+    // Shift+click sweeps from where the range started (the current cell, unless a range is
+    // being extended), as a drag from there would.
+    const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
     if (dragging_)
-        moveTo(c, r, c, r);
+        moveTo(c, r, extend ? anchorCol_ : c, extend ? anchorRow_ : r);
 }
 
 void DrawGrid::mouseMoveEvent(QMouseEvent* event)
@@ -411,7 +414,10 @@ void DrawGrid::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // Shift with a movement key sweeps the range from its anchor, as a drag does.
+    const bool extend = modifiers == Qt::ShiftModifier;
+    if (modifiers != Qt::NoModifier && !extend) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -451,13 +457,14 @@ void DrawGrid::keyPressEvent(QKeyEvent* event)
     c = clampIndex(c, colCount_);
     r = clampIndex(r, rowCount_);
     if (c == col_ && r == row_) {
-        if (onEdgeKey_)
+        // A range ends at the page's edge: walking on to another page would drop it.
+        if (onEdgeKey_ && !extend)
             onEdgeKey_(event->key());
         return;
     }
     if (!maySelect(c, r))
         return;
-    moveTo(c, r, c, r);
+    moveTo(c, r, extend ? anchorCol_ : c, extend ? anchorRow_ : r);
     runOnClick();
 }
 

@@ -12,7 +12,8 @@ class QPainter;
 namespace pelamira {
 
 // A small draw grid: a fixed set of equally sized cells (no fixed rows or columns, no scroll
-// bars) inside a one-pixel border, one current cell, range selection by dragging, and a
+// bars) inside a one-pixel border, one current cell, range selection by dragging (or by Shift with
+// a click or a movement key, from where the range began), and a
 // draw-cell callback that paints each cell on the raw canvas.
 class DrawGrid : public QWidget {
     Q_OBJECT
