@@ -247,6 +247,7 @@ protected:
 
 private:
     void buildLayout();
+    void buildTabOrder();
     void placeRightAnchored();
     // The window opens where it was left (inside the screen, never too small) and remembers it.
     void loadPreferences();

@@ -149,13 +149,6 @@ void TForm1::buildLayout()
         ++digit;
     }
 
-    // Tab order: the top bar, the bottom bar, then the grid.
-    const QList<QWidget*> chain
-        = { BitBtn1, SpinEdit1, SpinEdit2, BitBtn2, BitBtn3, Edit1, CheckBox1, CheckBox2, Edit2, Edit3,
-              CheckBox3, CheckBox4, Edit4, CheckBox5, Edit5, CheckBox6, Edit6, BitBtn4, DrawGrid1 };
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
-
     connect(BitBtn1, &QPushButton::clicked, this, [this] { runHandler([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { runHandler([this] { BitBtn2Click(); }); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { runHandler([this] { BitBtn3Click(); }); });
@@ -180,6 +173,7 @@ void TForm1::buildLayout()
     buildReadOnlyNotice();
     buildKeyboard();
     buildFilterButton();
+    buildTabOrder();
 
     // The view of one photo shows the names and ticks too, and gives the keys back after a click on a
     // box, and once the copy is done after a click on the copy button.
@@ -205,6 +199,19 @@ void TForm1::buildLayout()
         this);
     for (QLineEdit* edit : categoryEdits())
         nameKeys->watch(edit);
+}
+
+void TForm1::buildTabOrder()
+{
+    // Tab goes as the eye reads the bars: the top bar from left to right, then each category's
+    // box and name by its digit, the copy button, and the grid.
+    const QList<QWidget*> chain = { SpinEdit1, SpinEdit2, BitBtn1, FilterButton, BitBtn2, BitBtn3, CheckBox1,
+        Edit1, CheckBox2, Edit2, CheckBox3, Edit3, CheckBox4, Edit4, CheckBox5, Edit5, CheckBox6, Edit6, BitBtn4,
+        DrawGrid1 };
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    // Before a folder is open (the grid takes the keys then), the keys start at the folder button.
+    BitBtn1->setFocus();
 }
 
 QRect TForm1::photoViewGeometry() const

@@ -37,7 +37,8 @@ void TForm1::buildFilterButton()
     FilterButton->setObjectName(QStringLiteral("FilterButton"));
     FilterButton->setPopupMode(QToolButton::InstantPopup);
     FilterButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    FilterButton->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab in its place in the bar; a click leaves the keys where they were.
+    FilterButton->setFocusPolicy(Qt::TabFocus);
     FilterButton->setToolTip(QString::fromUtf8(
         "篩選：只看某些分類的照片（Ctrl+1～Ctrl+6），或還沒有分類的照片（Ctrl+0）；括號裡是符合的張數"));
     auto* menu = new QMenu(FilterButton);
@@ -61,6 +62,7 @@ void TForm1::buildFilterButton()
             else
                 toggleFilter(part);
         });
+        keysToGrid();
     });
     FilterButton->setMenu(menu);
     placeFilterButton();

@@ -3,12 +3,14 @@
 #include "platform/files.h"
 #include "support/window_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 #include <unistd.h>
 
@@ -100,22 +102,27 @@ TEST_F(MainWindowTest, StartsWithTheLayoutTextsRangesAndLabelFont)
     EXPECT_EQ(w.AppDir, appDir());
 }
 
-TEST_F(MainWindowTest, TabGoesThroughTopBarThenBottomBarThenGrid)
+// Tab reads the bars as the eye does: the top bar from left to right, then each category's box and
+// name by its digit, the copy button, the grid, and round again.
+TEST_F(MainWindowTest, TabGoesThroughTheBarsInTheirVisualOrderThenTheGrid)
 {
     TForm1& w = start();
-    const std::vector<QWidget*> expected = {w.BitBtn1, w.SpinEdit1, w.SpinEdit2, w.BitBtn2, w.BitBtn3,
-                                            w.Edit1,   w.CheckBox1, w.CheckBox2, w.Edit2,   w.Edit3,
-                                            w.CheckBox3, w.CheckBox4, w.Edit4, w.CheckBox5, w.Edit5,
-                                            w.CheckBox6, w.Edit6,    w.BitBtn4,  w.DrawGrid1};
-    // Walk the focus chain as Tab does, keeping the controls that take focus by Tab.
+    const std::vector<QWidget*> expected = { w.SpinEdit1, w.SpinEdit2, w.BitBtn1, w.FilterButton, w.BitBtn2,
+        w.BitBtn3, w.CheckBox1, w.Edit1, w.CheckBox2, w.Edit2, w.CheckBox3, w.Edit3, w.CheckBox4, w.Edit4,
+        w.CheckBox5, w.Edit5, w.CheckBox6, w.Edit6, w.BitBtn4, w.DrawGrid1, w.SpinEdit1 };
+    // Tab as the user presses it, from the grid on.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.DrawGrid1->setFocus();
     std::vector<QWidget*> order;
-    QWidget* current = w.BitBtn1;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        order.push_back(current);
-        do {
-            current = current->nextInFocusChain();
-        } while (current != w.BitBtn1 && !((current->focusPolicy() & Qt::TabFocus) && current->isVisibleTo(&w)
-                                           && std::find(expected.begin(), expected.end(), current) != expected.end()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        // A spin box takes the focus through its text field.
+        while (focus && focus->parentWidget() && focus->parentWidget() != w.Panel1 && focus->parentWidget() != w.Panel2
+            && focus != w.DrawGrid1 && focus->parentWidget() != &w)
+            focus = focus->parentWidget();
+        order.push_back(focus);
     }
     EXPECT_EQ(order, expected);
 }
