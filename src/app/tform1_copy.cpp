@@ -73,19 +73,31 @@ void TForm1::BitBtn4Click()
             showPainted(progress);
         QApplication::processEvents();
     });
-    progress.reset();
-    progress.hide();
 
     // A name leading out of the output folder stopped the copy before anything was made.
     if (report.refusedCategory != 0) {
+        progress.reset();
+        progress.hide();
         const auto n = static_cast<std::size_t>(report.refusedCategory - 1);
         dialogs_.showMessage(leavingRootMessage(report.refusedCategory, request.categoryNames[n]));
         return;
     }
 
-    dialogs_.showMessage(completionMessage(report));
-    if (!dialogs_.openInFileManager(report.outputRoot))
-        dialogs_.showMessage(copiesAreInMessage(report.outputRoot));
+    // The file manager is asked first (it may take seconds to start, or to fail), so that one box
+    // tells both how the copy went and, when nothing could show the folder, where the copies are:
+    // a second box seconds after the first would catch the keys meant for the grid.
+    if (progress.isVisible()) {
+        progress.setLabelText(QString::fromUtf8("正在開啟輸出資料夾…"));
+        progress.repaint();
+    }
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool shown = dialogs_.openInFileManager(report.outputRoot);
+    progress.reset();
+    progress.hide();
+    std::string message = completionMessage(report);
+    if (!shown)
+        message += "\n\n" + copiesAreInMessage(report.outputRoot);
+    dialogs_.showMessage(message);
 }
 
 } // namespace pelamira

@@ -60,19 +60,24 @@ TEST_F(CopyCommandTest, TickedPhotosOfEveryPageLandInTheirCategoryFolders)
     EXPECT_EQ(files, 3u);
 }
 
-// Without a file manager to show the output folder, the user is told where the copies went.
-TEST_F(CopyCommandTest, WhenNothingCouldShowTheFolderTheMessageNamesIt)
+// Without a file manager to show the output folder, the user is told where the copies went, in
+// the same box as the completion: a second box would come seconds later, into the next keys.
+TEST_F(CopyCommandTest, WhenNothingCouldShowTheFolderTheOneMessageNamesIt)
 {
     const std::string folder = makePhotoFolder("Trip", 2, 16, 16);
     writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
     TForm1& w = start();
     clickBox(1);
     dialogs.showsFolders = false;
+    std::vector<std::size_t> askedBeforeMessage;
+    dialogs.onMessage = [&](const std::string&) { askedBeforeMessage.push_back(dialogs.openedFolders.size()); };
     clickButton(w.BitBtn4);
     ASSERT_EQ(dialogs.openedFolders.size(), 1u);
     EXPECT_EQ(dialogs.messages,
-        (std::vector<std::string> { "檔案分類拷貝完成",
-            "無法在檔案管理員中開啟輸出資料夾。複製的檔案在：\n" + dialogs.openedFolders[0] }));
+        (std::vector<std::string> { "檔案分類拷貝完成\n\n"
+                                    "無法在檔案管理員中開啟輸出資料夾。複製的檔案在：\n"
+            + dialogs.openedFolders[0] }));
+    EXPECT_EQ(askedBeforeMessage, std::vector<std::size_t> { 1 });
     EXPECT_EQ(readBytes(dialogs.openedFolders[0] + "/分類名稱可修改_01/IMG_0000.JPG"),
         readBytes(folder + "/IMG_0000.JPG"));
 }
