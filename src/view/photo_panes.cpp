@@ -1,12 +1,15 @@
 #include "view/photo_panes.h"
 
 #include "thumbs/preview_reader.h"
+#include "view/category_chips.h"
 
 #include <QCursor>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +34,8 @@ const QColor kFailure(225, 90, 80);
 PhotoPanes::PhotoPanes(Role role, QWidget* parent)
     : QWidget(parent)
     , role_(role)
-    , style_(role == Role::One ? Style { 8, 15, 13, 8, 5, 4, 6, 4, "  ", 120, 16, 16 }
-                               : Style { 6, 14, 12, 4, 4, 3, 4, 2, " ", 80, 14, 12 })
+    , style_(role == Role::One ? Style { 8, 15, 13, 8, 5, 4, 6, 4, 120, 16, 16 }
+                               : Style { 6, 14, 12, 4, 4, 3, 4, 2, 80, 14, 12 })
     , layout_(role == Role::One ? PanesLayout::kOne : PanesLayout::kSeveral)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -286,30 +289,23 @@ void PhotoPanes::paintStrips(QPainter& painter, int pane)
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
         painter.fontMetrics().elidedText(p.fileName, Qt::ElideMiddle, text.width() - placeWidth));
 
-    // Six chips with their numbers; the names as far as they fit.
-    font.setPixelSize(style_.chipFont);
-    painter.setFont(font);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const int gap = style_.chipGap;
-    const qreal chipWidth = (categories.width() - gap) / 6.0;
-    const QString spacing = QString::fromLatin1(style_.labelSpace);
-    for (int i = 0; i < 6; ++i) {
-        const QRectF chip(categories.left() + gap + i * chipWidth, categories.top() + style_.chipInset,
-            chipWidth - gap, categories.height() - 2 * style_.chipInset);
-        const bool ticked = p.ticks[static_cast<std::size_t>(i)];
-        QPainterPath outline;
-        outline.addRoundedRect(chip, style_.chipRadius, style_.chipRadius);
-        if (ticked)
-            painter.fillPath(outline, kTicked);
-        painter.setPen(QPen(ticked ? kTicked : kDimText, 1));
-        painter.drawPath(outline);
-        painter.setPen(ticked ? kTickedText : kDimText);
-        const QString label = QString::number(i + 1) + spacing + p.names[static_cast<std::size_t>(i)];
-        const QRectF inside = chip.adjusted(style_.labelLeft, 0, -style_.labelRight, 0);
-        painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter,
-            painter.fontMetrics().elidedText(label, Qt::ElideRight, static_cast<int>(inside.width())));
-    }
+    CategoryChips::paint(painter, categories, chipStyle(), p.names, p.ticks);
     painter.restore();
+}
+
+CategoryChips::Style PhotoPanes::chipStyle() const
+{
+    CategoryChips::Style style;
+    style.pixelSize = style_.chipFont;
+    style.gap = style_.chipGap;
+    style.insetY = style_.chipInset;
+    style.radius = style_.chipRadius;
+    style.padLeft = style_.labelLeft;
+    style.padRight = style_.labelRight;
+    style.dim = kDimText;
+    style.ticked = kTicked;
+    style.tickedText = kTickedText;
+    return style;
 }
 
 void PhotoPanes::paintActiveFrame(QPainter& painter)
@@ -347,6 +343,21 @@ bool PhotoPanes::event(QEvent* event)
             cycleActive(hit->argument);
             return true;
         }
+    }
+    // A chip shows what it can of its name: the tip names the category whole.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        for (int pane = 0; pane < paneCount(); ++pane) {
+            const QRect categories = layout_.categoryRect(pane);
+            const int chip = CategoryChips::chipAt(categories, chipStyle(), help->pos());
+            if (chip >= 0) {
+                QToolTip::showText(help->globalPos(), CategoryChips::toolTip(slot(pane).names, chip), this,
+                    CategoryChips::chipRect(categories, chipStyle(), chip).toAlignedRect());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
     }
     return QWidget::event(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/category_chips.h"
 #include "view/key_table.h"
 #include "view/panes_layout.h"
 #include "view/panes_view.h"
@@ -100,10 +101,9 @@ private:
         int chipGap;
         int chipInset;
         qreal chipRadius;
-        // The label inside a chip: its room at the left and right, what follows the digit.
+        // The label inside a chip: its room at the left and right.
         int labelLeft;
         int labelRight;
-        const char* labelSpace;
         int failureSide;
         int failureFont;
         int failureGap;
@@ -119,6 +119,8 @@ private:
     void paintFailure(QPainter& painter, int pane);
     void paintStrips(QPainter& painter, int pane);
     void paintActiveFrame(QPainter& painter);
+    // The chips of the category strip, in this view's sizes.
+    CategoryChips::Style chipStyle() const;
     void updateCursor();
 
     Role role_;
