@@ -42,6 +42,7 @@ class QWheelEvent;
 namespace pelamira {
 
 class BevelPanel;
+class FolderWatch;
 class Preferences;
 
 // The main window: its controls, the state of the run, and every event handler.
@@ -260,6 +261,13 @@ private:
     void rememberLastPhoto();
     // False when no photo of the folder is remembered.
     bool showLastPhoto();
+    // The window's caption: the folder and its number of photos.
+    void writeCaption();
+    // The open folder is watched: photos copied in, deleted or renamed show as they come.
+    void watchFolder();
+    // F5, and the watch: the folder is listed again; ticks, history and the current photo stay
+    // with their files (told as at an opening when ticks moved or went).
+    void relistFolder();
     // Leaves the current folder (its work saved) and opens the folder, as the open button does.
     void openFolder(const std::string& folder);
     // Runs the steps of opening the folder in SourceDir, from loading its selection file on.
@@ -359,6 +367,12 @@ private:
     bool cellOfPhoto(long long photo, const std::string& path, int& col, int& row) const;
     // Writes the page label for the page shown now.
     void writePageLabel();
+    // The page label is as wide as the label of the last page shown now needs (at least as
+    // designed), and the bar's controls make room for it.
+    int pageLabelWidth() const;
+    void fitPageLabel();
+    // The filter button is as wide as its text needs, within the room the bar leaves it.
+    int filterButtonWidth(const QString& text) const;
     void runHandler(const std::function<void()>& handler);
     // The photo panes: the large view and the compare view, and their controller.
     void buildPanes();
@@ -446,6 +460,7 @@ private:
 
     std::array<QLabel*, 6> countLabels_ {};
 
+    FolderWatch* folderWatch_ = nullptr;
     QLabel* readOnlyNotice_ = nullptr;
     QTimer* lockPoll_ = nullptr;
     QLabel* tickNotice_ = nullptr;

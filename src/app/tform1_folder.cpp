@@ -110,8 +110,7 @@ void TForm1::openSelectionAndShowFolder()
     showFilter();
     showReadOnly();
 
-    setWindowTitle(QString::fromStdString("Pelamira - " + session_->sourceDir() + " ("
-        + std::to_string(session_->photoList().size()) + " 張照片)"));
+    writeCaption();
     PageStart = 0;
     folderShown_ = true;
     writePageLabel();
@@ -129,6 +128,7 @@ void TForm1::openSelectionAndShowFolder()
         clearBoxes();
     // Boxes left ticked from the previous folder may have stored zeros just now: that is not work.
     session_->opened();
+    watchFolder();
     // Ticks that moved with their photos, or a recovery copy taken back, belong in the folder now.
     if (opened.mustSave)
         tellSaved(session_->save(), nullptr);

@@ -109,6 +109,10 @@ bool TForm1::gridKeyDown(QKeyEvent& event)
         if (once)
             openCompareView();
         return true;
+    case KeyAction::Relist:
+        if (once)
+            relistFolder();
+        return true;
     case KeyAction::SweepBurst:
         sweepBurst();
         return true;

@@ -24,7 +24,9 @@ constexpr int kBottomBarHeight = 80;
 // Distances of the right-anchored controls from their panel's right edge.
 constexpr int kBitBtn2Right = kClientWidth - 637;
 constexpr int kBitBtn3Right = kClientWidth - 718;
-constexpr int kLabel1Right = kClientWidth - 544;
+// The page label keeps its right edge where it was designed (80 px wide at 544) and grows to the
+// left when its text needs more room.
+constexpr int kLabel1RightEdge = kClientWidth - (544 + 80);
 constexpr int kBitBtn4Right = kClientWidth - 592;
 
 // Narrower than the bars as laid out above need, each bar takes a second row: the top bar puts the
@@ -225,7 +227,7 @@ int TForm1::topBarOneRowWidth() const
     // distance from the right edge: below this width they would run into each other.
     const int topLeft = rightmostEdge({ Label7, SpinEdit1, Label8, SpinEdit2, BitBtn1 });
     const int filter = FilterButton ? kGapAfterFolderButton + kFilterMinimumWidth : 0;
-    return topLeft + filter + kGapBeforePageLabel + kLabel1Right;
+    return topLeft + filter + kGapBeforePageLabel + Label1->width() + kLabel1RightEdge;
 }
 
 int TForm1::bottomBarOneRowWidth() const
@@ -249,7 +251,8 @@ QSize TForm1::layoutMinimumSize() const
     // Both bars in two rows: the counts and the folder button, and the names, are as wide as
     // they get.
     const int top = std::max(rightmostEdge({ Label7, SpinEdit1, Label8, SpinEdit2, BitBtn1 }),
-                        kBarMargin + kFilterMinimumWidth + kGapBeforePageLabel + kLabel1Right - kBarMargin)
+                        kBarMargin + kFilterMinimumWidth + kGapBeforePageLabel + Label1->width() + kLabel1RightEdge
+                            - kBarMargin)
         + kBarMargin;
     const int bottom = std::max(namesRight() + kBarMargin, kBarMargin + kBitBtn4Right);
     return QSize(std::max({ top, bottom, kLeastWidth }),
@@ -269,7 +272,7 @@ void TForm1::placeRightAnchored()
     const int row = topTwoRows ? kTopSecondRow : 0;
     BitBtn2->move(w - kBitBtn2Right, 9 + row);
     BitBtn3->move(w - kBitBtn3Right, 9 + row);
-    Label1->move(w - kLabel1Right, 16 + row);
+    Label1->move(w - kLabel1RightEdge - Label1->width(), 16 + row);
     if (bottomTwoRows)
         BitBtn4->setGeometry(
             w - kBitBtn4Right, kCopyButtonTwoRowsTop, kCopyButtonWidth, kCopyButtonTwoRowsHeight);

@@ -40,6 +40,7 @@ void TForm1::writePageLabel()
 {
     const Page page(PageStart, SpinEdit1->value(), SpinEdit2->value());
     Label1->setText(QString::fromStdString(page.label(session_->shownCount())));
+    fitPageLabel();
 }
 
 void TForm1::movePage(QPushButton* button, int direction)

@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace pelamira {
 
 namespace {
@@ -70,12 +72,6 @@ void TForm1::buildFilterButton()
 
 void TForm1::placeFilterButton()
 {
-    // In the top bar's free space, between the folder button and the page label; when the page
-    // controls stand in a second row, at its start.
-    const bool secondRow = Label1->y() > BitBtn1->geometry().bottom();
-    const int left = secondRow ? 8 : BitBtn1->geometry().right() + 6;
-    const int width = std::max(80, Label1->x() - 8 - left);
-    FilterButton->setGeometry(left, secondRow ? Label1->y() - 4 : 12, width, 26);
     showFilter();
 }
 
@@ -98,6 +94,13 @@ void TForm1::showFilter()
     const QString number = QStringLiteral(" (%1)").arg(count);
     const QString text = what + number;
     FilterButton->setAccessibleName(text);
+    // In the top bar's free space, between the folder button and the page label (when the page
+    // controls stand in a second row, at its start), as wide as its text needs.
+    const bool secondRow = Label1->y() > BitBtn1->geometry().bottom();
+    const int left = secondRow ? 8 : BitBtn1->geometry().right() + 6;
+    const int free = std::max(80, Label1->x() - 8 - left);
+    FilterButton->setGeometry(
+        left, secondRow ? Label1->y() - 4 : 12, std::clamp(filterButtonWidth(text), 80, free), 26);
     // In a narrow window the text is set in a smaller type, down to 7 points, and then the name
     // gives way in its middle: the count always stays whole. The menu's arrow takes its room.
     const int room = FilterButton->width() - 10

@@ -59,6 +59,18 @@ public:
     // Lists the photos matching the pattern (the folder followed by the mask). The old list's
     // counts, history and filter go with it.
     void listPhotos(const std::string& pattern);
+    struct Relisted {
+        // The folder's photos differ from the list shown, which now holds them.
+        bool changed = false;
+        // What the user is told when ticks moved with their photos or went with them (as at an
+        // opening); empty otherwise.
+        std::string message;
+    };
+    // Lists the open folder's photos again (photos copied in, deleted or renamed meanwhile): the
+    // ticks and the history of changes stay with their photos' files, a photo that is gone takes
+    // its ticks with it, and the filter stays. Nothing when the list belongs to no open folder.
+    // The list is saved soon after, when it changed (savePending()).
+    Relisted relistPhotos(const std::string& pattern);
 
     // The work of the folder being left or closed: saved when the folder has a selection file (or,
     // with `whenFolderExists`, when the folder is still there) and whenever it holds unsaved work.

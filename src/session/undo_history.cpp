@@ -51,6 +51,30 @@ const UndoHistory::Step* UndoHistory::redo()
     return &steps_[done_++];
 }
 
+void UndoHistory::movePhotos(const std::function<std::optional<long long>(long long)>& to)
+{
+    std::deque<Step> kept;
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        if (auto* ticks = std::get_if<Ticks>(&steps_[i])) {
+            std::vector<PhotoChange> moved;
+            for (PhotoChange& change : ticks->photos)
+                if (const auto index = to(change.index)) {
+                    change.index = *index;
+                    moved.push_back(std::move(change));
+                }
+            if (moved.empty())
+                continue;
+            ticks->photos = std::move(moved);
+        }
+        kept.push_back(std::move(steps_[i]));
+        if (i < done_)
+            done = kept.size();
+    }
+    steps_ = std::move(kept);
+    done_ = done;
+}
+
 void UndoHistory::clear()
 {
     steps_.clear();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -49,6 +50,9 @@ public:
     // The step to make again, or null.
     const Step* redo();
     void clear();
+    // The photos were listed again: each change moves to its photo's new index (`to` gives it, or
+    // nullopt for a photo that is gone, whose changes are dropped with any step left empty).
+    void movePhotos(const std::function<std::optional<long long>(long long)>& to);
 
 private:
     std::deque<Step> steps_;

@@ -116,6 +116,20 @@ std::vector<KeyEntry> makeTable()
     table.push_back({ "Ctrl+Q", "everywhere", "close the window, as its close button does",
         "Ctrl+Q：關閉視窗（和視窗的關閉鈕一樣，先存好勾選）",
         { { Qt::Key_Q, kCtrl, kEverywhere, KeyAction::CloseWindow } } });
+    table.push_back({ "Shift+arrows, Shift+click; F5", "grid",
+        "extend the swept range from the current photo; list the folder again",
+        "Shift+方向鍵（或 Shift+點一下）：從目前照片起拖曳般地延伸選取範圍；F5：重新列出資料夾的照片（資料夾有變動時也會自動更新）",
+        {
+            { Qt::Key_Left, kShift, kGrid, KeyAction::Walk },
+            { Qt::Key_Right, kShift, kGrid, KeyAction::Walk },
+            { Qt::Key_Up, kShift, kGrid, KeyAction::Walk },
+            { Qt::Key_Down, kShift, kGrid, KeyAction::Walk },
+            { Qt::Key_PageUp, kShift, kGrid, KeyAction::Walk },
+            { Qt::Key_PageDown, kShift, kGrid, KeyAction::Walk },
+            { Qt::Key_Home, kShift, kGrid, KeyAction::Walk },
+            { Qt::Key_End, kShift, kGrid, KeyAction::Walk },
+            { Qt::Key_F5, kNone, kGrid, KeyAction::Relist },
+        } });
     return table;
 }
 

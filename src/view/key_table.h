@@ -52,6 +52,7 @@ enum class KeyAction {
     PictureForm,
     OpenFolder,
     CloseWindow,
+    Relist, // the folder listed again
 };
 
 // Steps through the photos shown: in the large view all four, in the compare view the active

@@ -150,7 +150,7 @@ TEST_F(ReviewPassesTest, TheMenuInTheTopBarSetsTheFilterAndShowsItsCount)
     EXPECT_TRUE(shown.endsWith(QStringLiteral(" (2)"))) << shown.toStdString();
     // Clear of the menu's arrow.
     EXPECT_LE(QFontMetrics(w.FilterButton->font()).horizontalAdvance(shown),
-        button.width() - 10 - w.FilterButton->style()->pixelMetric(QStyle::PM_MenuButtonIndicator));
+        w.FilterButton->width() - 10 - w.FilterButton->style()->pixelMetric(QStyle::PM_MenuButtonIndicator));
     EXPECT_EQ(filterText(), "一個很長很長的分類名稱，放不進按鈕裡 (2)");
 }
 
