@@ -5,6 +5,7 @@
 #include "photos/page.h"
 #include "platform/app_error.h"
 #include "platform/paths.h"
+#include "thumbs/photo_failure_text.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -280,7 +281,7 @@ void TForm1::noteFailure(long long position, const std::string& path, const std:
     // Told once per opening of the folder: a page visited again stays silent.
     if (!reportedFailures_.insert(position).second)
         return;
-    pendingFailures_.push_back({ position, afterLastSeparator(path), message });
+    pendingFailures_.push_back({ position, afterLastSeparator(path), photoFailureText(path, message) });
     // Shown after the current paint has ended: a modal box must not open inside a paint.
     if (!reportScheduled_) {
         reportScheduled_ = true;

@@ -41,6 +41,12 @@ void showPainted(QWidget& box)
 
 void TForm1::BitBtn4Click()
 {
+    // Once the messages are closed, the keys go back to the grid (or the view), as after the other
+    // buttons of the bars: the next digit ticks a photo, it does not press the copy button again.
+    struct KeysBack {
+        TForm1& form;
+        ~KeysBack() { form.keysToGrid(); }
+    } keysBack { *this };
     if (session_->photoList().empty()) {
         dialogs_.showMessage(kNothingToCopy);
         return;

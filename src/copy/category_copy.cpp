@@ -5,6 +5,7 @@
 #include "platform/file_descriptor.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,7 +41,7 @@ void reportFolder(const std::string& path, int error, CopyReport& report)
     } else {
         line += kCannotMakeFolder;
         if (error != 0)
-            line += "：" + std::generic_category().message(error);
+            line += "：" + systemReason(error);
     }
     report.failures.push_back(std::move(line));
 }
@@ -243,7 +244,7 @@ CopyReport runCategoryCopy(
             } else {
                 reason = std::string(kNoFolder) + "："
                     + (folderErrors[n] == ELOOP ? std::string(kFolderIsLink)
-                                                : std::generic_category().message(folderErrors[n]));
+                                                : systemReason(folderErrors[n]));
             }
             if (copied) {
                 ++report.copiesDone;
@@ -267,7 +268,7 @@ std::string completionMessage(const CopyReport& report)
 {
     if (report.stoppedBy != 0) {
         std::string text = "複製因儲存空間已滿而中途停止（"
-            + std::generic_category().message(report.stoppedBy) + "），其餘的照片沒有複製。\n已複製 "
+            + systemReason(report.stoppedBy) + "），其餘的照片沒有複製。\n已複製 "
             + std::to_string(report.copiesDone) + " 個檔案，存放在 " + report.outputRoot + "。";
         const std::size_t listed = std::min(report.failures.size(), kListedFailures);
         for (std::size_t k = 0; k < listed; ++k)

@@ -2,6 +2,7 @@
 
 #include "platform/file_descriptor.h"
 #include "platform/files.h"
+#include "platform/system_reason.h"
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -32,7 +33,7 @@ bool fail(std::string* reason, int* errorOut, const char* what, int error)
     if (reason) {
         *reason = what;
         if (error != 0 && error != EEXIST)
-            *reason += "：" + std::generic_category().message(error);
+            *reason += "：" + systemReason(error);
     }
     return false;
 }

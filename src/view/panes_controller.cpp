@@ -3,6 +3,7 @@
 #include "photos/category_flags.h"
 #include "platform/paths.h"
 #include "session/sorting_session.h"
+#include "thumbs/photo_failure_text.h"
 #include "thumbs/preview_reader.h"
 #include "thumbs/thumb_loader.h"
 #include "view/panes_view.h"
@@ -422,7 +423,7 @@ void PanesController::previewArrived(const std::string& path, long long photo, c
             if (compared_[static_cast<std::size_t>(pane)] != photo || comparedPaths_[static_cast<std::size_t>(pane)] != path)
                 continue;
             if (preview.failed())
-                several_.setFailure(pane, QString::fromStdString(preview.error));
+                several_.setFailure(pane, QString::fromStdString(photoFailureText(path, preview.error)));
             else
                 several_.setPicture(pane, preview.picture, preview.stretched, preview.photoSize);
         }
@@ -431,7 +432,7 @@ void PanesController::previewArrived(const std::string& path, long long photo, c
     if (!photoShown() || photo != viewPhoto_ || path != viewPath_)
         return;
     if (preview.failed())
-        one_.setFailure(0, QString::fromStdString(preview.error));
+        one_.setFailure(0, QString::fromStdString(photoFailureText(path, preview.error)));
     else
         one_.setPicture(0, preview.picture, preview.stretched, preview.photoSize);
 }

@@ -227,8 +227,8 @@ TEST_F(ThumbnailCellsTest, PhotosOfAPageThatFailTogetherAreToldInOneMessage)
     grabGrid();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0],
-        "IMG_0001.JPG: Wrong image format\nIMG_0004.JPG: JPEG error\n"
-        "IMG_0005.JPG: Wrong image format");
+        "IMG_0001.JPG: Wrong image format（這是 0 位元組的空檔案）\nIMG_0004.JPG: JPEG error\n"
+        "IMG_0005.JPG: Wrong image format（這是 0 位元組的空檔案）");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "photos/select_list.h"
 #include "platform/file_copy.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 #include "support/temp_dir.h"
 #include "support/tree_walk.h"
 
@@ -353,7 +354,7 @@ TEST_F(CategoryCopyTest, APhotoGoneSinceTheFolderWasOpenedIsSkippedAndNamed)
     ASSERT_EQ(report.failures.size(), 2u);
     EXPECT_EQ(report.failures[0].rfind(report.outputRoot + "/風景/p001.jpg: ", 0), 0u) << report.failures[0];
     EXPECT_EQ(report.failures[1].rfind(report.outputRoot + "/食物/p001.jpg: ", 0), 0u) << report.failures[1];
-    EXPECT_NE(report.failures[0].find(std::strerror(ENOENT)), std::string::npos);
+    EXPECT_NE(report.failures[0].find("沒有這個檔案或資料夾"), std::string::npos) << report.failures[0];
     EXPECT_EQ(progress.back(), std::make_pair(4, 4));
 
     const std::string message = completionMessage(report);
@@ -382,7 +383,7 @@ TEST_F(CategoryCopyTest, AHomeThatCannotHoldFoldersFailsEveryFolderAndEveryCopy)
         (std::vector<std::string> {
             root, root + "/風景", root + "/人物", root + "/食物", root + "/動物", root + "/其他" }));
     ASSERT_EQ(report.failures.size(), 9u);
-    EXPECT_NE(report.failures[0].find(std::strerror(ENOTDIR)), std::string::npos) << report.failures[0];
+    EXPECT_NE(report.failures[0].find(systemReason(ENOTDIR)), std::string::npos) << report.failures[0];
     EXPECT_EQ(report.failures[6].rfind(root + "/風景/p000.jpg: ", 0), 0u) << report.failures[6];
     EXPECT_EQ(report.failures[8].rfind(root + "/其他/p001.jpg: ", 0), 0u) << report.failures[8];
 
@@ -477,7 +478,7 @@ TEST_F(CategoryCopyTest, AFullDiskStopsTheCopyAtOnceAndTheMessageSaysSo)
         }
         EXPECT_EQ(message.find(kCopyDone), std::string::npos) << message;
         EXPECT_EQ(
-            message.rfind("複製因儲存空間已滿而中途停止（" + std::string(std::strerror(error)) + "）", 0), 0u)
+            message.rfind("複製因儲存空間已滿而中途停止（" + systemReason(error) + "）", 0), 0u)
             << message;
         EXPECT_NE(message.find("已複製 2 個檔案，存放在 " + report.outputRoot + "。"), std::string::npos)
             << message;

@@ -1,4 +1,5 @@
 #include "platform/file_copy.h"
+#include "platform/system_reason.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ std::string whatIsAt(const std::string& path)
 
 std::string errorText(int error)
 {
-    return std::strerror(error);
+    return systemReason(error);
 }
 
 class FileCopyTest : public ::testing::Test {

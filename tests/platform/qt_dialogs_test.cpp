@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace pelamira {
 namespace {
@@ -58,6 +61,46 @@ TEST(QtDialogsTest, AMessageShowsLongLinesWholeAndShortOnesInABoxWideEnoughForIt
             return nullptr;
         });
         dialogs.showMessage(text);
+    }
+}
+
+// A very long category name or path is shortened in its middle: the box fits on the screen, and
+// the name keeps its beginning and its end.
+TEST(QtDialogsTest, AVeryLongNameOrPathIsShortenedInItsMiddleSoThatTheBoxFitsTheScreen)
+{
+    QtDialogs dialogs;
+    std::string name = "Begin";
+    std::string path = "/home/ann";
+    for (int i = 0; i < 400; ++i) {
+        name += "很長的名稱";
+        path += "/資料夾" + std::to_string(i);
+    }
+    name += "End";
+    path += "/SELECT.TXT";
+    struct Case {
+        std::string text;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        { "分類 3 的名稱 \"" + name + "\" 含有 \"..\"，會把檔案複製到輸出資料夾以外，已停止複製，沒有建立任何資料夾。",
+            { "分類 3 的名稱 \"Begin很長", "名稱End\" 含有 \"..\"，會把檔案複製到輸出資料夾以外，已停止複製，沒有建立任何資料夾。" } },
+        { "Unable to create file \"" + path + "\"", { "Unable to create file \"/home/ann/資料夾0/", "/SELECT.TXT\"" } },
+        { "無法在檔案管理員中開啟輸出資料夾。複製的檔案在：\n" + path,
+            { "無法在檔案管理員中開啟輸出資料夾。複製的檔案在：\n/home/ann/", "/SELECT.TXT" } },
+    };
+    for (const Case& c : cases) {
+        whenBoxShows([&c](QMessageBox& box) {
+            const QRect screen = box.screen()->availableGeometry();
+            EXPECT_LE(box.frameGeometry().width(), screen.width());
+            EXPECT_LE(box.frameGeometry().height(), screen.height());
+            const QString shown = box.text();
+            EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+            for (const std::string& part : c.kept)
+                EXPECT_TRUE(shown.contains(QString::fromStdString(part))) << part;
+            expectTextShowsWhole(box);
+            return nullptr;
+        });
+        dialogs.showMessage(c.text);
     }
 }
 

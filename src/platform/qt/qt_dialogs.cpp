@@ -1,12 +1,15 @@
 #include "platform/qt/qt_dialogs.h"
 
 #include "platform/qt/folder_shower.h"
+#include "platform/qt/message_fit.h"
 
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 
 namespace pelamira {
@@ -16,9 +19,16 @@ namespace {
 // Plain text in a box wide enough that a window manager's title bar shows the title whole. The
 // width goes into the box's layout, not onto its label: a label with a minimum width of its own
 // makes the box size itself by that width alone and cut off longer lines instead of wrapping them.
-void prepareBox(QMessageBox& box)
+void prepareBox(QMessageBox& box, QWidget* owner)
 {
     box.setTextFormat(Qt::PlainText);
+    // A very long name or path in the text is shortened in its middle, so that the box fits on the
+    // screen with its button.
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const int room = screen->availableGeometry().width() * 2 / 3;
+        box.setText(fitMessage(box.text(), QFontMetrics(box.font()), room));
+    }
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const int width = 18 * QFontInfo(box.font()).pixelSize();
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
@@ -41,7 +51,7 @@ void QtDialogs::showMessage(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("pelamira"), QString::fromStdString(text),
         QMessageBox::Ok, owner_);
-    prepareBox(box);
+    prepareBox(box, owner_);
     box.exec();
 }
 
@@ -53,7 +63,7 @@ bool QtDialogs::askYesNo(const std::string& question)
     box.button(QMessageBox::No)->setText(QString::fromUtf8("否"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
-    prepareBox(box);
+    prepareBox(box, owner_);
     return box.exec() == QMessageBox::Yes;
 }
 
