@@ -3,6 +3,7 @@
 #include "photos/jpg_list.h"
 #include "photos/state_record.h"
 #include "photos/tick_remap.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 #include <unordered_map>
@@ -14,6 +15,10 @@ SortingSession::Relisted SortingSession::relistPhotos(const std::string& pattern
     Relisted result;
     // A list left from a failed opening belongs to another folder: nothing to follow here.
     if (sourceDir_.empty() || list_.folder() != sourceDir_)
+        return result;
+    // A folder renamed or removed as a whole (or a drive gone) lists no photo: its ticks are kept
+    // as they are, not dropped for photos that only seem gone.
+    if (!isDirectory(sourceDir_))
         return result;
     std::vector<std::string> photos;
     loadJpgList(pattern, photos);

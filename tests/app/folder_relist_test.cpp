@@ -99,5 +99,21 @@ TEST_F(FolderRelistTest, PhotosCopiedIntoTheOpenFolderAppearByThemselves)
     EXPECT_EQ(w.session().photoListId(), list);
 }
 
+TEST_F(FolderRelistTest, AFolderRenamedAwayWhileOpenKeepsItsPhotosAndTicks)
+{
+    TForm1& w = open(4);
+    clickCell(1, 0);
+    pressKey(Qt::Key_4);
+    const std::string moved = temp.file("moved");
+    ASSERT_EQ(std::rename(folder.c_str(), moved.c_str()), 0);
+    dialogs.messages.clear();
+    pressKey(Qt::Key_F5);
+    // The watch hears the folder go as well.
+    QTest::qWait(1500);
+    EXPECT_EQ(w.session().photoList().size(), 4u);
+    EXPECT_EQ(holding(4), "IMG_0001.JPG");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 } // namespace
 } // namespace pelamira::test
