@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/qt/folder_watch.h"
+#include "view/panes_controller.h"
 
 #include <QTimer>
 
@@ -51,7 +52,7 @@ void TForm1::relistFolder()
 {
     if (!folderShown_ || session_->sourceDir().empty())
         return;
-    if (compareViewOpen()) {
+    if (screen() == Screen::Compare || screen() == Screen::PhotoOverCompare) {
         QTimer::singleShot(kRelistRetryMs, this, [this] { runHandler([this] { relistFolder(); }); });
         return;
     }
@@ -109,7 +110,7 @@ void TForm1::relistFolder()
         DrawGrid1->update();
     }
     if (photoViewOpen())
-        refreshPhotoView();
+        panes_->followGrid();
     if (!relisted.message.empty())
         dialogs_.showMessage(relisted.message);
 }
