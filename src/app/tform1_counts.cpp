@@ -14,6 +14,9 @@ namespace {
 // Room kept between a count badge and its name box's edges, across and down.
 constexpr int kBadgeInsetX = 2;
 constexpr int kBadgeInsetY = 3;
+// Room kept between the end of a name's text and its badge, so that a name cut off there does not
+// look as if it ran on under the badge.
+constexpr int kBadgeGap = 4;
 
 } // namespace
 
@@ -49,7 +52,7 @@ QLabel* TForm1::countLabel(int category) const
 
 void TForm1::fitNameBeside(QLineEdit* edit, int badgeWidth)
 {
-    const int room = edit->width() - badgeWidth - kBadgeInsetX - 8;
+    const int room = edit->width() - badgeWidth - kBadgeInsetX - kBadgeGap - 8;
     const QFont normal = QApplication::font(edit);
     QFont font = normal;
     for (qreal size = normal.pointSizeF(); size >= 7.0; size -= 0.5) {
@@ -79,7 +82,7 @@ void TForm1::showCounts()
             const int width = std::max(height, label->sizeHint().width());
             label->setGeometry(edit->width() - width - kBadgeInsetX, kBadgeInsetY, width, height);
             // The name's text stops short of the badge.
-            edit->setTextMargins(0, 0, width + kBadgeInsetX, 0);
+            edit->setTextMargins(0, 0, width + kBadgeInsetX + kBadgeGap, 0);
             label->show();
         }
         // A name that does not fit beside the badge is shown in a smaller type (down to a size

@@ -89,7 +89,10 @@ TEST_F(LegibleLabelsTest, EveryLabelOfTheBarsShowsItsWholeCount)
             QLineEdit* edit = w.categoryEdits()[static_cast<std::size_t>(n - 1)];
             ASSERT_TRUE(badge->isVisible()) << n;
             EXPECT_LE(badge->sizeHint().width(), badge->width()) << n;
-            EXPECT_GE(edit->textMargins().right(), edit->width() - badge->x()) << n;
+            // Where the box's text is cut off: inside its frame, short of its margin.
+            const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+            const int textEnd = edit->width() - frame - edit->textMargins().right();
+            EXPECT_LE(textEnd + 3, badge->x()) << n;
         }
         EXPECT_EQ(w.countLabel(1)->text().toStdString(), "120");
         EXPECT_EQ(w.countLabel(2)->text().toStdString(), "82");
