@@ -19,6 +19,7 @@ public:
     }
     bool askYesNo(const std::string&) override { return false; }
     bool openInFileManager(const std::string&) override { return true; }
+    bool canShowFolders() override { return true; }
 };
 
 // A main window "installed" in a fresh folder below `scratch`, set to open `folder` at

@@ -89,21 +89,19 @@ void TForm1::BitBtn4Click()
         return;
     }
 
-    // The file manager is asked first (it may take seconds to start, or to fail), so that one box
-    // tells both how the copy went and, when nothing could show the folder, where the copies are:
-    // a second box seconds after the first would catch the keys meant for the grid.
-    if (progress.isVisible()) {
-        progress.setLabelText(QString::fromUtf8("正在開啟輸出資料夾…"));
-        progress.repaint();
-    }
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const bool shown = dialogs_.openInFileManager(report.outputRoot);
     progress.reset();
     progress.hide();
+    // The message comes first and the folder is shown after it. Whether anything can show the
+    // folder is known at once, so that a desktop without a file manager hears where the copies are
+    // in the same box, not in a second one seconds later that would catch the keys meant for the grid.
+    const bool reachable = dialogs_.canShowFolders();
     std::string message = completionMessage(report);
-    if (!shown)
+    if (!reachable)
         message += "\n\n" + copiesAreInMessage(report.outputRoot);
     dialogs_.showMessage(message);
+    // Only a file manager that was there and then failed is told on its own.
+    if (reachable && !dialogs_.openInFileManager(report.outputRoot))
+        dialogs_.showMessage(copiesAreInMessage(report.outputRoot));
 }
 
 } // namespace pelamira

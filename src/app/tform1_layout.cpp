@@ -205,10 +205,10 @@ void TForm1::buildLayout()
 
 void TForm1::buildTabOrder()
 {
-    // Tab goes as the eye reads the bars: the top bar from left to right, then each category's
-    // box and name by its digit, the copy button, and the grid.
-    const QList<QWidget*> chain = { SpinEdit1, SpinEdit2, BitBtn1, FilterButton, BitBtn2, BitBtn3, CheckBox1,
-        Edit1, CheckBox2, Edit2, CheckBox3, Edit3, CheckBox4, Edit4, CheckBox5, Edit5, CheckBox6, Edit6, BitBtn4,
+    // Tab goes through the top bar, the bottom bar, then the grid, each bar's controls in their
+    // designed order; the filter, which the design adds beside the folder button, follows it.
+    const QList<QWidget*> chain = { BitBtn1, FilterButton, SpinEdit1, SpinEdit2, BitBtn2, BitBtn3, Edit1, CheckBox1,
+        CheckBox2, Edit2, Edit3, CheckBox3, CheckBox4, Edit4, CheckBox5, Edit5, CheckBox6, Edit6, BitBtn4,
         DrawGrid1 };
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);

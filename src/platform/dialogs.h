@@ -18,6 +18,9 @@ public:
     virtual bool askYesNo(const std::string& question) = 0;
     // Shows the folder in the desktop's file manager; true when something showed it.
     virtual bool openInFileManager(const std::string& folder) = 0;
+    // Whether anything is there to show folders, found out at once (openInFileManager may take
+    // seconds to start one, or to fail).
+    virtual bool canShowFolders() = 0;
 };
 
 } // namespace pelamira

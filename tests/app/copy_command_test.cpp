@@ -60,26 +60,51 @@ TEST_F(CopyCommandTest, TickedPhotosOfEveryPageLandInTheirCategoryFolders)
     EXPECT_EQ(files, 3u);
 }
 
-// Without a file manager to show the output folder, the user is told where the copies went, in
-// the same box as the completion: a second box would come seconds later, into the next keys.
-TEST_F(CopyCommandTest, WhenNothingCouldShowTheFolderTheOneMessageNamesIt)
+// The completion message comes first and the folder is shown after it. Without a file manager to
+// show the output folder, the user is told where the copies went in the same box (a second box
+// would come seconds later, into the next keys); one that was there but failed is told after.
+TEST_F(CopyCommandTest, WhenNothingCanShowTheFolderTheOneMessageNamesIt)
 {
     const std::string folder = makePhotoFolder("Trip", 2, 16, 16);
     writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
     TForm1& w = start();
     clickBox(1);
-    dialogs.showsFolders = false;
-    std::vector<std::size_t> askedBeforeMessage;
-    dialogs.onMessage = [&](const std::string&) { askedBeforeMessage.push_back(dialogs.openedFolders.size()); };
-    clickButton(w.BitBtn4);
-    ASSERT_EQ(dialogs.openedFolders.size(), 1u);
-    EXPECT_EQ(dialogs.messages,
-        (std::vector<std::string> { "檔案分類拷貝完成\n\n"
-                                    "無法在檔案管理員中開啟輸出資料夾。複製的檔案在：\n"
-            + dialogs.openedFolders[0] }));
-    EXPECT_EQ(askedBeforeMessage, std::vector<std::size_t> { 1 });
-    EXPECT_EQ(readBytes(dialogs.openedFolders[0] + "/分類名稱可修改_01/IMG_0000.JPG"),
-        readBytes(folder + "/IMG_0000.JPG"));
+    struct Case {
+        const char* what;
+        bool canShow;
+        bool shows;
+        std::size_t opened;
+    };
+    const Case cases[] = {
+        { "a file manager", true, true, 1 },
+        { "nothing to show folders", false, false, 0 },
+        { "a file manager that fails", true, false, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.messages.clear();
+        dialogs.openedFolders.clear();
+        dialogs.foldersCanShow = c.canShow;
+        dialogs.showsFolders = c.shows;
+        std::vector<std::size_t> openedBeforeMessage;
+        dialogs.onMessage = [&](const std::string&) { openedBeforeMessage.push_back(dialogs.openedFolders.size()); };
+        clickButton(w.BitBtn4);
+        ASSERT_EQ(dialogs.openedFolders.size(), c.opened);
+        ASSERT_FALSE(dialogs.messages.empty());
+        EXPECT_EQ(openedBeforeMessage.front(), 0u) << "the message comes before the folder is shown";
+        const std::string copies = "無法在檔案管理員中開啟輸出資料夾。複製的檔案在：\n";
+        if (c.canShow && c.shows) {
+            EXPECT_EQ(dialogs.messages, std::vector<std::string> { "檔案分類拷貝完成" });
+        } else if (!c.canShow) {
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0].rfind("檔案分類拷貝完成\n\n" + copies, 0), 0u) << dialogs.messages[0];
+        } else {
+            ASSERT_EQ(dialogs.messages.size(), 2u);
+            EXPECT_EQ(dialogs.messages[0], "檔案分類拷貝完成");
+            EXPECT_EQ(dialogs.messages[1], copies + dialogs.openedFolders[0]);
+        }
+    }
+    dialogs.onMessage = nullptr;
 }
 
 // Notes, at every paint of the progress box, how many photos have been copied by then.

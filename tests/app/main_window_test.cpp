@@ -102,14 +102,14 @@ TEST_F(MainWindowTest, StartsWithTheLayoutTextsRangesAndLabelFont)
     EXPECT_EQ(w.AppDir, appDir());
 }
 
-// Tab reads the bars as the eye does: the top bar from left to right, then each category's box and
-// name by its digit, the copy button, the grid, and round again.
-TEST_F(MainWindowTest, TabGoesThroughTheBarsInTheirVisualOrderThenTheGrid)
+// Tab goes through the top bar, then the bottom bar in their designed order, then the grid, and
+// round again; the filter button follows the folder button it stands beside.
+TEST_F(MainWindowTest, TabGoesThroughTopBarThenBottomBarThenGrid)
 {
     TForm1& w = start();
-    const std::vector<QWidget*> expected = { w.SpinEdit1, w.SpinEdit2, w.BitBtn1, w.FilterButton, w.BitBtn2,
-        w.BitBtn3, w.CheckBox1, w.Edit1, w.CheckBox2, w.Edit2, w.CheckBox3, w.Edit3, w.CheckBox4, w.Edit4,
-        w.CheckBox5, w.Edit5, w.CheckBox6, w.Edit6, w.BitBtn4, w.DrawGrid1, w.SpinEdit1 };
+    const std::vector<QWidget*> expected = { w.BitBtn1, w.FilterButton, w.SpinEdit1, w.SpinEdit2, w.BitBtn2,
+        w.BitBtn3, w.Edit1, w.CheckBox1, w.CheckBox2, w.Edit2, w.Edit3, w.CheckBox3, w.CheckBox4, w.Edit4,
+        w.CheckBox5, w.Edit5, w.CheckBox6, w.Edit6, w.BitBtn4, w.DrawGrid1, w.BitBtn1 };
     // Tab as the user presses it, from the grid on.
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));

@@ -74,6 +74,38 @@ TEST(FolderShowerTest, TriesTheFileManagerServiceThenXdgOpenButNeverThroughItsel
     }
 }
 
+// Whether anything can show a folder is known without starting anything: a file manager's service
+// on the bus, or xdg-open with a known folder handler that is not this program.
+TEST(FolderShowerTest, CanShowOnlyWhatAServiceOrAKnownHandlerWouldShow)
+{
+    struct Case {
+        const char* what;
+        bool service;
+        bool xdgOpen;
+        const char* handler;
+        bool can;
+    };
+    const Case cases[] = {
+        { "a file manager's service", true, false, "", true },
+        { "xdg-open and a file manager", false, true, "org.gnome.Nautilus.desktop", true },
+        { "xdg-open without a known handler", false, true, "", false },
+        { "folders open with Pelamira", false, true, "pelamira.desktop", false },
+        { "no xdg-open", false, false, "org.gnome.Nautilus.desktop", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FolderShower::Ways ways;
+        ways.defaultFolderHandler = [&] { return QString::fromUtf8(c.handler); };
+        ways.hasFileManagerService = [&] { return c.service; };
+        ways.hasXdgOpen = [&] { return c.xdgOpen; };
+        ways.xdgOpen = [](const QString&) {
+            ADD_FAILURE() << "nothing is started to find out";
+            return false;
+        };
+        EXPECT_EQ(FolderShower(ways).canShow(), c.can);
+    }
+}
+
 // A bus of the test's own, with no service files: nothing is started on it by activation.
 class PrivateBus {
 public:

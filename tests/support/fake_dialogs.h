@@ -20,6 +20,7 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> openedFolders;
     bool showsFolders = true; // what openInFileManager answers
+    bool foldersCanShow = true; // what canShowFolders answers
     std::deque<bool> answers;
     std::vector<std::string> questions;
     std::function<void(const std::string&)> onMessage;
@@ -54,6 +55,8 @@ public:
         answers.pop_front();
         return answer;
     }
+
+    bool canShowFolders() override { return foldersCanShow; }
 
     bool openInFileManager(const std::string& folder) override
     {

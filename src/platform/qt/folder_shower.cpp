@@ -2,7 +2,9 @@
 
 #include "platform/user_folders.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QStringList>
 #include <QUrl>
 
@@ -13,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -35,7 +38,8 @@ FolderShower::FolderShower()
     : ways_ { [](const QString& uri) {
                  return callShowFolders(QDBusConnection::sessionBus(), uri, kServiceTimeoutMs);
              },
-        [] { return queryDefaultFolderHandler(); }, [](const QString& uri) { return runXdgOpen(uri); } }
+        [] { return queryDefaultFolderHandler(); }, [](const QString& uri) { return runXdgOpen(uri); },
+        [] { return serviceOnBus(QDBusConnection::sessionBus()); }, [] { return xdgOpenOnPath(); } }
 {
 }
 
@@ -54,6 +58,42 @@ bool FolderShower::show(const std::string& folder) const
     if (ways_.defaultFolderHandler && ways_.defaultFolderHandler() == QLatin1String(kOwnDesktopEntry))
         return false;
     return ways_.xdgOpen && ways_.xdgOpen(uri);
+}
+
+bool FolderShower::canShow() const
+{
+    if (ways_.hasFileManagerService && ways_.hasFileManagerService())
+        return true;
+    if (!ways_.hasXdgOpen || !ways_.hasXdgOpen())
+        return false;
+    const QString handler = ways_.defaultFolderHandler ? ways_.defaultFolderHandler() : QString();
+    return !handler.isEmpty() && handler != QLatin1String(kOwnDesktopEntry);
+}
+
+bool FolderShower::serviceOnBus(const QDBusConnection& bus)
+{
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    if (bus.interface()->isServiceRegistered(service).value())
+        return true;
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(service);
+}
+
+bool FolderShower::xdgOpenOnPath()
+{
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        const std::size_t end = std::min(rest.find(':', start), rest.size());
+        const std::string folder = end > start ? rest.substr(start, end - start) : std::string(".");
+        if (::access((folder + "/xdg-open").c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 bool FolderShower::callShowFolders(const QDBusConnection& bus, const QString& uri, int timeoutMs)

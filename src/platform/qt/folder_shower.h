@@ -26,6 +26,10 @@ public:
         std::function<QString()> defaultFolderHandler;
         // Hands the URI to xdg-open; true when it showed it.
         std::function<bool(const QString& uri)> xdgOpen;
+        // Whether a file manager's service is on the bus, or can be started there; whether
+        // xdg-open is there to run.
+        std::function<bool()> hasFileManagerService;
+        std::function<bool()> hasXdgOpen;
     };
 
     // The real ways, on the session bus.
@@ -34,11 +38,16 @@ public:
 
     // True when something showed the folder.
     bool show(const std::string& folder) const;
+    // True when a way to show folders is there: a file manager's service on the bus (running or
+    // started on demand), or xdg-open with a folder handler that is not this program.
+    bool canShow() const;
 
     // The real ways, one by one.
     static bool callShowFolders(const QDBusConnection& bus, const QString& uri, int timeoutMs);
     static QString queryDefaultFolderHandler();
     static bool runXdgOpen(const QString& uri);
+    static bool serviceOnBus(const QDBusConnection& bus);
+    static bool xdgOpenOnPath();
 
 private:
     Ways ways_;

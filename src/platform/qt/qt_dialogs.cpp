@@ -72,4 +72,9 @@ bool QtDialogs::openInFileManager(const std::string& folder)
     return FolderShower().show(folder);
 }
 
+bool QtDialogs::canShowFolders()
+{
+    return FolderShower().canShow();
+}
+
 } // namespace pelamira

@@ -19,6 +19,7 @@ public:
     void showMessage(const std::string& text) override;
     bool askYesNo(const std::string& question) override;
     bool openInFileManager(const std::string& folder) override;
+    bool canShowFolders() override;
 
 private:
     QWidget* owner_;
