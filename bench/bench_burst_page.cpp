@@ -31,8 +31,7 @@ std::vector<std::string> makeSeries(const std::string& folder)
     for (int burst = 0; burst < kBursts; ++burst) {
         const std::string plain = folder + "/plain.jpg";
         writePhotoJpeg(plain, 6000, 4000, false, static_cast<std::uint32_t>(burst + 1));
-        std::ifstream in(plain, std::ios::binary);
-        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string body = readWhole(plain);
         for (int frame = 0; frame < kFrames; ++frame) {
             char date[32];
             char sub[8];
@@ -40,15 +39,8 @@ std::vector<std::string> makeSeries(const std::string& folder)
             std::snprintf(date, sizeof date, "2026:05:01 10:%02d:%02d", burst, frame / 5);
             std::snprintf(sub, sizeof sub, "%02d", frame * 20);
             std::snprintf(name, sizeof name, "/IMG_%04d.JPG", burst * kFrames + frame);
-            const std::vector<unsigned char> exif = cameraExif(date, sub);
-            const std::size_t length = exif.size() + 2;
-            std::string bytes = "\xFF\xD8\xFF\xE1";
-            bytes += static_cast<char>(length >> 8);
-            bytes += static_cast<char>(length & 0xFF);
-            bytes.append(exif.begin(), exif.end());
-            bytes.append(body, 2, std::string::npos); // past the picture's own start-of-image marker
             paths.push_back(folder + name);
-            std::ofstream(paths.back(), std::ios::binary) << bytes;
+            writeWhole(paths.back(), withCameraExif(body, date, sub));
         }
     }
     return paths;

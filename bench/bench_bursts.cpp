@@ -26,12 +26,6 @@ constexpr int kSharpnessRuns = 7;
 // What the reference reads of each photo: enough for any header a camera writes before its picture.
 constexpr std::size_t kPlainBytes = std::size_t(64) << 10;
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // 10,000 photos as a camera leaves them: each its own file (its own pages in the cache) with an
 // Exif segment of its own (a capture time a third of a second after the last, and a 12 KB
 // thumbnail), then the coded picture of one of ten 640 x 480 photos (about 100 KB).
@@ -41,7 +35,7 @@ std::vector<std::string> makeScanFolder(const std::string& folder)
     for (int i = 0; i < 10; ++i) {
         const std::string path = folder + "/body.jpg";
         writePhotoJpeg(path, 640, 480, false, static_cast<std::uint32_t>(i + 1));
-        bodies.push_back(readAll(path).substr(2)); // without its start-of-image marker
+        bodies.push_back(readWhole(path));
         ::unlink(path.c_str());
     }
     std::vector<std::string> paths;
@@ -52,15 +46,8 @@ std::vector<std::string> makeScanFolder(const std::string& folder)
             ms / 1000 % 60);
         std::snprintf(sub, sizeof sub, "%02lld", ms % 1000 / 10);
         std::snprintf(name, sizeof name, "/IMG_%05d.JPG", i);
-        const std::vector<unsigned char> exif = cameraExif(date, sub, 1, 12000);
-        const std::size_t length = exif.size() + 2;
-        std::string bytes = "\xFF\xD8\xFF\xE1";
-        bytes += static_cast<char>(length >> 8);
-        bytes += static_cast<char>(length & 0xFF);
-        bytes.append(exif.begin(), exif.end());
-        bytes += bodies[static_cast<std::size_t>(i % 10)];
         paths.push_back(folder + name);
-        std::ofstream(paths.back(), std::ios::binary) << bytes;
+        writeWhole(paths.back(), withCameraExif(bodies[static_cast<std::size_t>(i % 10)], date, sub, 12000));
     }
     return paths;
 }
@@ -115,7 +102,7 @@ struct SharpnessTimes {
 // Ours and djpeg take turns, so that both see the same machine load.
 SharpnessTimes timeSharpness(SharpnessMeter& meter, const std::string& path)
 {
-    const std::string djpeg = "djpeg -scale 1/4 -dct fast -nosmooth -outfile /dev/null '" + path + "'";
+    const std::string djpeg = djpegLoop({ path });
     double score = meter.measure(path).value_or(-1); // unmeasured: the file in the cache
     if (shell(djpeg) != 0) {
         std::fprintf(stderr, "sharpness_24mp: djpeg failed (is libjpeg-turbo-progs installed?)\n");
@@ -153,7 +140,7 @@ int benchSharpness()
         "ours_cpu_ms=%.2f ref_cpu_ms=%.2f cpu_ratio=%.3f size=6000x4000 file_mib=%.1f peak_rss_mib=%.1f "
         "progressive_ms=%.2f progressive_ref_ms=%.2f progressive_ratio=%.3f",
         t.oursCpuMs, t.refCpuMs, t.oursCpuMs / t.refCpuMs,
-        static_cast<double>(readAll(path).size()) / (1 << 20), peak, p.oursMs, p.refMs, p.oursMs / p.refMs);
+        static_cast<double>(readWhole(path).size()) / (1 << 20), peak, p.oursMs, p.refMs, p.oursMs / p.refMs);
     printResult("sharpness_24mp", t.oursMs, t.refMs, extra);
     return t.score >= 0 && p.score >= 0 ? 0 : 1;
 }

@@ -12,7 +12,6 @@
 #include "view/photo_panes.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 
 #include <malloc.h>
 
@@ -31,45 +30,15 @@ constexpr int kRuns = 7;
 constexpr int kWindowWidth = 1920;
 constexpr int kWindowHeight = 1080 + 80;
 
-void press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// The paints of the compare view in which the panes all show their own pictures (no thumbnail
+// standing in).
+PaintCounter panesPainted(TForm1& form, std::vector<int> panes)
 {
-    QKeyEvent down(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(widget, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
-    QCoreApplication::sendEvent(widget, &up);
-}
-
-// Counts the paints of the compare view in which the watched panes all show their own pictures
-// (no thumbnail standing in).
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    std::vector<int> panes;
-
-    void watch(PhotoPanes* view)
-    {
-        view_ = view;
-        view->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && std::all_of(panes.begin(), panes.end(), [this](int pane) {
-                return view_->showsPicture(pane) && !view_->showsStandIn(pane);
-            }))
-            ++paints;
-        return false;
-    }
-
-private:
-    PhotoPanes* view_ = nullptr;
-};
-
-void waitPainted(PaintCounter& counter, int paintsBefore)
-{
-    while (counter.paints == paintsBefore)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return PaintCounter([&form, panes] {
+        return std::all_of(panes.begin(), panes.end(), [&form](int pane) {
+            return form.compareView()->showsPicture(pane) && !form.compareView()->showsStandIn(pane);
+        });
+    });
 }
 
 std::unique_ptr<TForm1> compareWindow(Dialogs& dialogs, const std::string& scratch, const std::string& folder)
@@ -79,11 +48,6 @@ std::unique_ptr<TForm1> compareWindow(Dialogs& dialogs, const std::string& scrat
     form->FormActivate();
     waitIdle(*form);
     return form;
-}
-
-std::string djpegCommand(const std::string& path, int eighths)
-{
-    return "djpeg -scale " + std::to_string(eighths) + "/8 -dct fast -outfile /dev/null '" + path + "'";
 }
 
 // The decoding threads' part alone: both photos decoded for their panes, at once on two threads of
@@ -130,19 +94,18 @@ void compareOpen2x24(const std::string& scratch)
     for (int run = -1; run < kRuns; ++run) {
         // A fresh window each time: the pictures for the panes are decoded from the files.
         auto form = compareWindow(dialogs, scratch, folder);
-        PaintCounter counter;
-        counter.panes = { 0, 1 };
+        PaintCounter counter = panesPainted(*form, { 0, 1 });
         const double ms = timeMs([&] {
             press(form->DrawGrid1, Qt::Key_C);
             counter.watch(form->compareView());
-            waitPainted(counter, 0);
+            waitPainted(counter);
         });
         eighths = form->thumbLoader().findPreview(photos[0])->eighths;
         pane = form->compareView()->pictureArea(0);
         const int eighths1 = form->thumbLoader().findPreview(photos[1])->eighths;
         const double refMs = timeMs([&] {
-            shell(djpegCommand(photos[0], eighths));
-            shell(djpegCommand(photos[1], eighths1));
+            shell(djpegLoop({ photos[0] }, eighths, false));
+            shell(djpegLoop({ photos[1] }, eighths1, false));
         });
         if (run >= 0) { // the first pair warms the page cache and the libraries
             ours.push_back(ms);
@@ -165,20 +128,6 @@ void compareOpen2x24(const std::string& scratch)
             + " panes=2 size=6000x4000 threads=" + std::to_string(std::thread::hardware_concurrency()));
 }
 
-// Photos of 24 MP, half of them progressive, linked `copies` times.
-std::string makeFolder24(const std::string& scratch, const std::string& name, int copies)
-{
-    const std::string source = scratch + "/" + name + "-source";
-    const std::string folder = scratch + "/" + name;
-    makePath(source);
-    makePath(folder);
-    std::vector<std::string> photos = makePhotos(5, source, "base", 6000, 4000, false);
-    for (const auto& path : makePhotos(5, source, "prog", 6000, 4000, true))
-        photos.push_back(path);
-    linkCopies(photos, folder, copies);
-    return folder;
-}
-
 void compareStepPrefetched(const std::string& scratch)
 {
     std::printf("compare_step_prefetched: making 5 baseline and 5 progressive photos of 6000 x 4000, linked "
@@ -189,12 +138,15 @@ void compareStepPrefetched(const std::string& scratch)
     auto form = compareWindow(dialogs, scratch, folder);
     press(form->DrawGrid1, Qt::Key_C);
     PhotoPanes* view = form->compareView();
-    PaintCounter counter;
+    int activePane = 0;
+    PaintCounter counter([&] {
+        return view->showsPicture(activePane) && !view->showsStandIn(activePane);
+    });
     counter.watch(view);
     std::vector<double> steps;
     for (int step = 0; step < 12; ++step) {
         waitIdle(*form); // resting on the photos: the active one's neighbour is decoded ahead meanwhile
-        counter.panes = { view->activePane() };
+        activePane = view->activePane();
         const int before = counter.paints;
         steps.push_back(timeMs([&] {
             press(view, Qt::Key_Right);

@@ -9,11 +9,8 @@
 #include "photos/select_list.h"
 #include "platform/files.h"
 
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <random>
 #include <string>
 
 namespace pelamira::bench {
@@ -26,35 +23,9 @@ int benchOpenWithCounts()
 {
     ScratchDir scratch;
     const std::string folder = scratch.path() + "/photos";
-    makePath(folder);
-    // A few small real photos, each linked under many names (a file takes at most 65,000 links
-    // on ext4): the window's first page decodes cleanly and the folder costs no disk space.
-    const int originals = 4;
-    for (int k = 0; k < originals; ++k)
-        writePhotoJpeg(scratch.path() + "/original-" + std::to_string(k) + ".jpg", 64, 48, false,
-            static_cast<std::uint32_t>(k + 1));
-    for (int i = 0; i < kPhotos; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/IMG_%06d.JPG", i);
-        const std::string original = scratch.path() + "/original-" + std::to_string(i % originals) + ".jpg";
-        if (::link(original.c_str(), (folder + name).c_str()) != 0) {
-            std::perror("link");
-            return 1;
-        }
-    }
     // A full selection: the six names, then every photo with its ticks.
-    {
-        std::mt19937 random(11);
-        std::ofstream file(folder + "/SELECT.TXT", std::ios::binary);
-        for (int n = 1; n <= 6; ++n)
-            file << categoryNameKey(n) << "=分類名稱可修改_0" << n << "\r\n";
-        for (int i = 0; i < kPhotos; ++i) {
-            std::string flags(10, '0');
-            for (int n = 0; n < 6; ++n)
-                flags[static_cast<std::size_t>(n)] = random() % 4 == 0 ? '1' : '0';
-            file << photoKey(i) << "=" << flags << "\r\n";
-        }
-    }
+    if (!makeLinkedFolder(scratch.path(), folder, kPhotos, 11))
+        return 1;
 
     // What opening does with the folder before anything is shown: list the photos, load the
     // selection file; with counts it then counts each category.

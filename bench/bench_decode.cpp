@@ -1,8 +1,11 @@
 // decode: filling a page of thumbnail slots from photo-sized JPEGs, against djpeg at the same
-// settings, and the memory a page of 24 MP photos needs.
+// settings, and the memory a page of 24 MP photos needs. The photos carry a camera's Exif segment
+// with their capture times, a minute apart (in no burst: their decodes score no sharpness), or a
+// fifth of a second apart for decode_baseline_burst (one burst: every decode scores it on its way).
 #include "bench_util.h"
 #include "photo_maker.h"
 
+#include "bursts/burst_candidates.h"
 #include "thumbs/thumb_reader.h"
 
 #include <QImage>
@@ -16,7 +19,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <jpeglib.h>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace pelamira::bench {
@@ -36,17 +40,33 @@ double averageFileMiB(const std::vector<std::string>& paths)
 }
 
 // The thumbnail slots of one page: emptied before a run (as a page change does, outside the
-// paint), filled inside the timed part.
+// paint), filled inside the timed part. Each decode asks whether its photo can belong to a burst,
+// as the loader's do, of what knows nothing yet of the folder (a first visit: a neighbour's
+// capture time is read from its file).
 void fillPage(ThumbReader& reader, const std::vector<std::string>& paths, std::vector<QImage>& thumbs)
 {
+    BurstCandidates candidates;
+    candidates.open(1, std::make_shared<const std::vector<std::string>>(paths));
     for (std::size_t i = 0; i < paths.size(); ++i)
-        reader.read(paths[i], thumbs[i]);
+        reader.read(paths[i], thumbs[i], nullptr, [&candidates, i](std::optional<std::int64_t> captureTime) {
+            return candidates.mayBelong(1, static_cast<long long>(i), captureTime);
+        });
 }
 
-std::string djpegLoop(const std::string& folder, const std::string& name)
+// How many of the page's photos a fill scores.
+int scoredOnes(ThumbReader& reader, const std::vector<std::string>& paths)
 {
-    return "for f in '" + folder + "'/" + name
-        + "-*.jpg; do djpeg -scale 1/4 -dct fast -nosmooth -outfile /dev/null \"$f\" || exit 1; done";
+    std::vector<QImage> thumbs(paths.size());
+    BurstCandidates candidates;
+    candidates.open(1, std::make_shared<const std::vector<std::string>>(paths));
+    int scored = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        reader.read(paths[i], thumbs[i], nullptr, [&candidates, i](std::optional<std::int64_t> captureTime) {
+            return candidates.mayBelong(1, static_cast<long long>(i), captureTime);
+        });
+        scored += reader.lastSharpness().has_value();
+    }
+    return scored;
 }
 
 struct PageTimes {
@@ -59,12 +79,11 @@ struct PageTimes {
 };
 
 // Ours and djpeg take turns, so that both see the same machine load.
-PageTimes timePage(ThumbReader& reader, const std::string& folder, const std::string& name,
-    const std::vector<std::string>& paths)
+PageTimes timePage(ThumbReader& reader, const std::vector<std::string>& paths)
 {
     std::vector<QImage> thumbs(paths.size());
     std::vector<double> ours, ref, oursCpu, refCpu;
-    const std::string command = djpegLoop(folder, name);
+    const std::string command = djpegLoop(paths);
     // Untimed warm-up: page cache and the decoder's buffers.
     fillPage(reader, paths, thumbs);
     if (shell(command) != 0) {
@@ -83,9 +102,9 @@ PageTimes timePage(ThumbReader& reader, const std::string& folder, const std::st
     return { median(ours), median(ref), median(oursCpu), median(refCpu) };
 }
 
-double timeReference(const std::string& folder, const std::string& name)
+double timeReference(const std::vector<std::string>& paths)
 {
-    const std::string command = djpegLoop(folder, name);
+    const std::string command = djpegLoop(paths);
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run)
         times.push_back(timeMs([&] { shell(command); }));
@@ -134,15 +153,23 @@ int benchDecode()
     std::printf("decode: making %d baseline and %d progressive 4000x3000 photos (quality 90)...\n", kPageSize,
         kPageSize);
     std::fflush(stdout);
-    const auto baseline = makePhotos(kPageSize, folder, "base12", 4000, 3000, false);
-    const auto progressive = makePhotos(kPageSize, folder, "prog12", 4000, 3000, true);
-    std::printf("  average file: baseline %.2f MiB, progressive %.2f MiB\n", averageFileMiB(baseline),
-        averageFileMiB(progressive));
+    const auto plain = makePhotos(kPageSize, folder, "base12", 4000, 3000, false);
+    const auto baseline = withCaptureTimes(plain, folder + "/apart", 60000);
+    const auto burst = withCaptureTimes(plain, folder + "/burst", 200);
+    const auto progressive
+        = withCaptureTimes(makePhotos(kPageSize, folder, "prog12", 4000, 3000, true), folder + "/prog-apart", 60000);
+    std::printf("  average file: baseline %.2f MiB, progressive %.2f MiB; scored: %d of the page a minute apart, "
+                "%d of the burst\n",
+        averageFileMiB(baseline), averageFileMiB(progressive), scoredOnes(reader, baseline),
+        scoredOnes(reader, burst));
 
-    const PageTimes base = timePage(reader, folder, "base12", baseline);
+    const PageTimes base = timePage(reader, baseline);
     std::printf("  baseline page of %d: ours %.1f ms (CPU %.1f), djpeg %.1f ms (CPU %.1f)\n", kPageSize,
         base.oursMs, base.oursCpuMs, base.refMs, base.refCpuMs);
-    const PageTimes prog = timePage(reader, folder, "prog12", progressive);
+    const PageTimes inBurst = timePage(reader, burst);
+    std::printf("  baseline page of %d in one burst: ours %.1f ms (CPU %.1f), djpeg %.1f ms (CPU %.1f)\n",
+        kPageSize, inBurst.oursMs, inBurst.oursCpuMs, inBurst.refMs, inBurst.refCpuMs);
+    const PageTimes prog = timePage(reader, progressive);
     std::printf("  progressive page of %d: ours %.1f ms (CPU %.1f), djpeg %.1f ms (CPU %.1f)\n", kPageSize,
         prog.oursMs, prog.oursCpuMs, prog.refMs, prog.refCpuMs);
 
@@ -156,7 +183,7 @@ int benchDecode()
     bool peakWasReset = true;
     const MemoryFigure base24 = measurePageMemory(reader, baseline24, peakWasReset);
     const MemoryFigure prog24 = measurePageMemory(reader, progressive24, peakWasReset);
-    const double ref24 = timeReference(folder, "base24");
+    const double ref24 = timeReference(baseline24);
     std::printf(
         "  24 MP baseline page: %.1f ms (djpeg %.1f ms), RSS %.1f MiB before, peak %.1f, after %.1f\n",
         base24.pageMs, ref24, base24.beforeMiB, base24.peakMiB, base24.afterMiB);
@@ -166,6 +193,8 @@ int benchDecode()
         peakWasReset ? "" : " (peak could not be reset: figures are the process's peak)");
 
     printResult("decode_baseline", base.oursMs, base.refMs, cpuFigures(base) + " photos=20 size=4000x3000");
+    printResult("decode_baseline_burst", inBurst.oursMs, inBurst.refMs,
+        cpuFigures(inBurst) + " photos=20 size=4000x3000 apart_ms=200");
     printResult(
         "decode_progressive", prog.oursMs, prog.refMs, cpuFigures(prog) + " photos=20 size=4000x3000");
     char extra[384];

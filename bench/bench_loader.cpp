@@ -28,14 +28,6 @@ namespace {
 constexpr int kRuns = 5;
 constexpr int kPage = 20;
 
-std::string djpegLoop(const std::vector<std::string>& paths)
-{
-    std::string command = "for f in";
-    for (const auto& path : paths)
-        command += " '" + path + "'";
-    return command + "; do djpeg -scale 1/4 -dct fast -nosmooth -outfile /dev/null \"$f\" || exit 1; done";
-}
-
 // A page of 12 MP photos through a fresh loader (one thread per core) until every picture is in.
 double loaderPageMs(const std::vector<std::string>& paths)
 {

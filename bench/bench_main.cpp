@@ -46,6 +46,15 @@ int shell(const std::string& command)
     return std::system(command.c_str());
 }
 
+std::string djpegLoop(const std::vector<std::string>& paths, int eighths, bool nosmooth)
+{
+    std::string command = "for f in";
+    for (const auto& path : paths)
+        command += " '" + path + "'";
+    return command + "; do djpeg -scale " + std::to_string(eighths) + "/8 -dct fast"
+        + (nosmooth ? " -nosmooth" : "") + " -outfile /dev/null \"$f\" || exit 1; done";
+}
+
 void printResult(const std::string& figure, double oursMs, double refMs, const std::string& extra)
 {
     std::printf("RESULT %s ours_ms=%.2f", figure.c_str(), oursMs);

@@ -13,12 +13,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <random>
 #include <string>
 
 namespace pelamira::bench {
@@ -27,40 +24,6 @@ namespace {
 const int kPhotos = 100000;
 const int kRuns = 7;
 const int kStallMs = 2000;
-
-// A folder of `photos` photos: a few small real ones, each linked under many names (the first page
-// decodes cleanly, the folder costs no disk space); with `selection`, a SELECT.TXT that ticks a
-// random quarter of them in each category.
-bool makeFolder(const std::string& scratch, const std::string& folder, int photos, bool selection)
-{
-    makePath(folder);
-    const int originals = 4;
-    for (int k = 0; k < originals; ++k)
-        writePhotoJpeg(scratch + "/original-" + std::to_string(k) + ".jpg", 64, 48, false,
-            static_cast<std::uint32_t>(k + 1));
-    for (int i = 0; i < photos; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/IMG_%06d.JPG", i);
-        const std::string original = scratch + "/original-" + std::to_string(i % originals) + ".jpg";
-        if (::link(original.c_str(), (folder + name).c_str()) != 0) {
-            std::perror("link");
-            return false;
-        }
-    }
-    if (!selection)
-        return true;
-    std::mt19937 random(23);
-    std::ofstream file(folder + "/SELECT.TXT", std::ios::binary);
-    for (int n = 1; n <= 6; ++n)
-        file << categoryNameKey(n) << "=分類名稱可修改_0" << n << "\r\n";
-    for (int i = 0; i < photos; ++i) {
-        std::string flags(10, '0');
-        for (int n = 0; n < 6; ++n)
-            flags[static_cast<std::size_t>(n)] = random() % 4 == 0 ? '1' : '0';
-        file << photoKey(i) << "=" << flags << "\r\n";
-    }
-    return true;
-}
 
 struct OpenRun {
     double openMs = 0; // the first activation: listing, selection, counts, page label, first paint
@@ -116,7 +79,7 @@ void measure(const std::string& scratch, bool selection, const char* figure)
     const std::string folder = scratch + (selection ? "/selected" : "/photos");
     std::printf("%s: making %d photos%s ...\n", figure, kPhotos, selection ? " and a full SELECT.TXT" : "");
     std::fflush(stdout);
-    if (!makeFolder(scratch, folder, kPhotos, selection))
+    if (!makeLinkedFolder(scratch, folder, kPhotos, selection ? std::optional<unsigned>(23) : std::nullopt))
         return;
     PhotoList photos;
     SelectList list;

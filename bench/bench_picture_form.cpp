@@ -17,14 +17,6 @@ namespace {
 
 constexpr int kRuns = 5;
 
-std::string djpegLoop(const std::vector<std::string>& paths)
-{
-    std::string command = "for f in";
-    for (const auto& path : paths)
-        command += " '" + path + "'";
-    return command + "; do djpeg -scale 1/4 -dct fast -nosmooth -outfile /dev/null \"$f\" || exit 1; done";
-}
-
 void measure(const std::string& scratch)
 {
     const std::string folder = scratch + "/photos";

@@ -18,14 +18,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QTimer>
 
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <random>
 #include <string>
 
 namespace pelamira::bench {
@@ -34,42 +30,11 @@ namespace {
 const int kPhotos = 100000;
 const int kRuns = 9;
 
-// A folder of `photos` photos (a few real ones linked under many names) whose selection file ticks
-// a random quarter of them in each category.
-bool makeSortedFolder(const std::string& scratch, const std::string& folder, int photos)
-{
-    makePath(folder);
-    const int originals = 4;
-    for (int k = 0; k < originals; ++k)
-        writePhotoJpeg(scratch + "/original-" + std::to_string(k) + ".jpg", 64, 48, false,
-            static_cast<std::uint32_t>(k + 1));
-    for (int i = 0; i < photos; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/IMG_%06d.JPG", i);
-        const std::string original = scratch + "/original-" + std::to_string(i % originals) + ".jpg";
-        if (::link(original.c_str(), (folder + name).c_str()) != 0) {
-            std::perror("link");
-            return false;
-        }
-    }
-    std::mt19937 random(17);
-    std::ofstream file(folder + "/SELECT.TXT", std::ios::binary);
-    for (int n = 1; n <= 6; ++n)
-        file << categoryNameKey(n) << "=分類名稱可修改_0" << n << "\r\n";
-    for (int i = 0; i < photos; ++i) {
-        std::string flags(10, '0');
-        for (int n = 0; n < 6; ++n)
-            flags[static_cast<std::size_t>(n)] = random() % 4 == 0 ? '1' : '0';
-        file << photoKey(i) << "=" << flags << "\r\n";
-    }
-    return true;
-}
-
 // The window on such a folder, its first page shown.
 std::unique_ptr<TForm1> openSortedFolder(Dialogs& dialogs, const std::string& scratch)
 {
     const std::string folder = scratch + "/photos";
-    if (!makeSortedFolder(scratch, folder, kPhotos))
+    if (!makeLinkedFolder(scratch, folder, kPhotos, 17))
         return nullptr;
     auto form = makeWindow(dialogs, scratch, folder, 5, 4, 800, 470);
     form->FormActivate();
@@ -188,12 +153,7 @@ double tickStall(TForm1& form)
     QObject::connect(&keys, &QTimer::timeout, [&] {
         const bool digit = presses++ % 2 == 0;
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
-        QKeyEvent press(
-            QEvent::KeyPress, digit ? Qt::Key_3 : Qt::Key_Right, Qt::NoModifier, digit ? "3" : "");
-        QCoreApplication::sendEvent(target, &press);
-        QKeyEvent release(
-            QEvent::KeyRelease, digit ? Qt::Key_3 : Qt::Key_Right, Qt::NoModifier, digit ? "3" : "");
-        QCoreApplication::sendEvent(target, &release);
+        press(target, digit ? Qt::Key_3 : Qt::Key_Right, Qt::NoModifier, digit ? "3" : "");
     });
     keys.start(30);
     while (clock.elapsed() < 4000)

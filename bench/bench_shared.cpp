@@ -27,14 +27,6 @@ constexpr int kPage = 20;
 // A 5 x 4 page in a grid of 1600 x 1000.
 const QSize kCell(320, 250);
 
-std::string djpegLoop(const std::vector<std::string>& paths)
-{
-    std::string command = "for f in";
-    for (const auto& path : paths)
-        command += " '" + path + "'";
-    return command + "; do djpeg -scale 1/4 -dct fast -nosmooth -outfile /dev/null \"$f\" || exit 1; done";
-}
-
 struct PageRun {
     double shownMs = 0; // every cell has a picture (a stand-in counts)
     double finalMs = 0; // every cell has its final picture

@@ -22,6 +22,10 @@ double timeMs(const std::function<void()>& function);
 double medianMs(int runs, const std::function<void()>& function);
 // Runs a shell command, returning its exit status.
 int shell(const std::string& command);
+// The reference decode: djpeg at eighths/8 with the fast integer IDCT into /dev/null, over the files
+// one after the other, failing at the first that fails. `nosmooth` as thumbnails are decoded (no
+// fancy upsampling); without it as pictures for the view are.
+std::string djpegLoop(const std::vector<std::string>& paths, int eighths = 2, bool nosmooth = true);
 // Prints the closing line of a figure: RESULT <figure> ours_ms=.. ref_ms=.. ratio=.. <extra>.
 // A reference below zero prints "-".
 void printResult(const std::string& figure, double oursMs, double refMs, const std::string& extra = {});

@@ -12,7 +12,6 @@
 #include "thumbs/thumb_loader.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -36,41 +35,18 @@ constexpr int kWindowHeight = kViewHeight + 28 + 30 + 80;
 
 // Counts the paints of the view that show a photo's own picture (not the grid's thumbnail standing
 // in for it), and notes when the first paint of a stand-in came.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
+struct ViewPaints {
+    explicit ViewPaints(TForm1& form)
+        : counter([&form] { return !form.photoView()->photoRect().isEmpty() && !form.photoView()->showsStandIn(); },
+            [this, &form] {
+                if (!form.photoView()->photoRect().isEmpty() && !standInSeen)
+                    standInSeen = std::chrono::steady_clock::now();
+            })
+    {
+    }
+    PaintCounter counter;
     std::optional<std::chrono::steady_clock::time_point> standInSeen;
-
-    void watch(PhotoPanes* view)
-    {
-        view_ = view;
-        view->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        // Seen before the paint itself: what it paints is what the view holds now.
-        if (event->type() == QEvent::Paint && !view_->photoRect().isEmpty()) {
-            if (!view_->showsStandIn())
-                ++paints;
-            else if (!standInSeen)
-                standInSeen = std::chrono::steady_clock::now();
-        }
-        return false;
-    }
-
-private:
-    PhotoPanes* view_ = nullptr;
 };
-
-void press(QWidget* widget, int key)
-{
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &up);
-}
 
 // A window on the folder, its grid one cell per photo page of 3 x 2, the pictures of the grid
 // decoded; sized so that the view's picture area is 1920 x 1080.
@@ -84,17 +60,6 @@ std::unique_ptr<TForm1> viewWindow(Dialogs& dialogs, const std::string& scratch,
 }
 
 // Runs the event loop until the view has painted a photo's picture once more.
-void waitPainted(PaintCounter& counter, int paintsBefore)
-{
-    while (counter.paints == paintsBefore)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-std::string djpegCommand(const std::string& path, int eighths)
-{
-    return "djpeg -scale " + std::to_string(eighths) + "/8 -dct fast -outfile /dev/null '" + path + "'";
-}
-
 struct OpenFigure {
     double oursMs;
     double refMs;
@@ -111,20 +76,20 @@ OpenFigure timeOpen(const std::string& scratch, const std::string& folder, const
     int eighths = 0;
     for (int run = -1; run < kRuns; ++run) {
         auto form = viewWindow(dialogs, scratch, folder);
-        PaintCounter counter;
+        ViewPaints painted(*form);
         std::chrono::steady_clock::time_point pressed;
         const double ms = timeMs([&] {
             pressed = std::chrono::steady_clock::now();
             press(form->DrawGrid1, Qt::Key_Return);
-            counter.watch(form->photoView());
-            waitPainted(counter, 0);
+            painted.counter.watch(form->photoView());
+            waitPainted(painted.counter);
         });
-        if (run >= 0 && counter.standInSeen)
+        if (run >= 0 && painted.standInSeen)
             standIn.push_back(
-                std::chrono::duration<double, std::milli>(*counter.standInSeen - pressed).count());
+                std::chrono::duration<double, std::milli>(*painted.standInSeen - pressed).count());
 
         eighths = form->thumbLoader().findPreview(path)->eighths;
-        const double refMs = timeMs([&] { shell(djpegCommand(path, eighths)); });
+        const double refMs = timeMs([&] { shell(djpegLoop({ path }, eighths, false)); });
         if (run >= 0) { // the first pair warms the page cache and the libraries
             ours.push_back(ms);
             ref.push_back(refMs);
@@ -189,20 +154,6 @@ void previewOpen24(const std::string& scratch)
         "preview_open_24mp", baseline.oursMs, baseline.refMs, extra + " view=1920x1080 size=6000x4000");
 }
 
-// Photos of 24 MP, half of them progressive, linked `copies` times.
-std::string makeFolder24(const std::string& scratch, const std::string& name, int copies)
-{
-    const std::string source = scratch + "/" + name + "-source";
-    const std::string folder = scratch + "/" + name;
-    makePath(source);
-    makePath(folder);
-    std::vector<std::string> photos = makePhotos(5, source, "base", 6000, 4000, false);
-    for (const auto& path : makePhotos(5, source, "prog", 6000, 4000, true))
-        photos.push_back(path);
-    linkCopies(photos, folder, copies);
-    return folder;
-}
-
 void previewStepPrefetched(const std::string& scratch)
 {
     std::printf(
@@ -213,7 +164,8 @@ void previewStepPrefetched(const std::string& scratch)
     SilentDialogs dialogs;
     auto form = viewWindow(dialogs, scratch, folder);
     press(form->DrawGrid1, Qt::Key_Return);
-    PaintCounter counter;
+    ViewPaints painted(*form);
+    PaintCounter& counter = painted.counter;
     counter.watch(form->photoView());
     std::vector<double> steps;
     for (int step = 0; step < 12; ++step) {

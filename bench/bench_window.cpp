@@ -6,6 +6,7 @@
 #include "thumbs/thumb_cache.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <atomic>
 #include <cstdlib>
@@ -61,6 +62,42 @@ void waitPageShown(TForm1& form)
     while (!pageShown(form))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
+}
+
+void press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &up);
+}
+
+PaintCounter::PaintCounter(std::function<bool()> shows, std::function<void()> otherwise)
+    : shows_(std::move(shows))
+    , otherwise_(std::move(otherwise))
+{
+}
+
+void PaintCounter::watch(QWidget* widget)
+{
+    widget->installEventFilter(this);
+}
+
+bool PaintCounter::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        if (shows_())
+            ++paints;
+        else if (otherwise_)
+            otherwise_();
+    }
+    return false;
+}
+
+void waitPainted(const PaintCounter& counter, int paintsBefore)
+{
+    while (counter.paints == paintsBefore)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void printMemory(TForm1& form, double before, double peak, bool reset, double cacheMiB)

@@ -3,7 +3,11 @@
 #include "app/tform1.h"
 #include "platform/dialogs.h"
 
+#include <QObject>
+#include <QString>
+
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +39,30 @@ bool pageShown(TForm1& form);
 // Runs the event loop until every cell of the shown page that has a photo holds its picture made
 // for the cell in the grid's form (or its failure), and the paints that follow have run.
 void waitPageShown(TForm1& form);
+
+// A key pressed and let go on the widget, as the keyboard sends it (with its text for a digit).
+void press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});
+
+// Counts the paints of a widget that show what a figure waits for: `shows` is asked as each paint
+// begins (what it paints is what the widget holds then); `otherwise`, when given, hears of the
+// other paints.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(std::function<bool()> shows, std::function<void()> otherwise = {});
+    // From now on (a view made by a key press is watched once it exists).
+    void watch(QWidget* widget);
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<bool()> shows_;
+    std::function<void()> otherwise_;
+};
+
+// Runs the event loop until the counter has counted a paint more than `paintsBefore`.
+void waitPainted(const PaintCounter& counter, int paintsBefore = 0);
 
 // Prints a window's memory figures: the resident set before it and at its peak (`reset`: whether
 // the peak was reset before the window), the cache's budget, what of it the pictures may take, and

@@ -28,14 +28,6 @@ namespace {
 constexpr int kRuns = 7;
 constexpr int kPage = 20;
 
-std::string djpegLoop(const std::vector<std::string>& paths)
-{
-    std::string command = "for f in";
-    for (const auto& path : paths)
-        command += " '" + path + "'";
-    return command + "; do djpeg -scale 1/4 -dct fast -nosmooth -outfile /dev/null \"$f\" || exit 1; done";
-}
-
 // Notes the first paint of the grid that shows every cell's own picture (seen as the paint
 // begins: what it paints is what the cells hold then).
 class PagePainted : public QObject {

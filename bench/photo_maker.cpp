@@ -1,9 +1,15 @@
 #include "photo_maker.h"
 
+#include "photos/select_list.h"
+#include "platform/files.h"
+#include "support/jpeg_writer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <unistd.h>
 #include <iterator>
 #include <string>
@@ -58,39 +64,22 @@ std::vector<JOCTET> cameraThumbnail(const PhotoPattern& photo)
     }
     const int left = (kWidth - fittedWidth) / 2;
     const int top = (kHeight - fittedHeight) / 2;
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr jerr {};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 75, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(kWidth * 3);
-    for (int y = 0; y < kHeight; ++y) {
+    test::JpegWriting how;
+    how.width = kWidth;
+    how.height = kHeight;
+    how.quality = 75;
+    const std::string jpeg = test::writeJpeg(how, [&](int y, unsigned char* row) {
         for (int x = 0; x < kWidth; ++x) {
             int r = 0, g = 0, b = 0;
             if (x >= left && x < left + fittedWidth && y >= top && y < top + fittedHeight)
                 photo.colour(
                     (x - left) * photo.width / fittedWidth, (y - top) * photo.height / fittedHeight, r, g, b);
-            row[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>(std::clamp(r, 0, 255));
-            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<JSAMPLE>(std::clamp(g, 0, 255));
-            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(std::clamp(b, 0, 255));
+            row[x * 3] = static_cast<unsigned char>(std::clamp(r, 0, 255));
+            row[x * 3 + 1] = static_cast<unsigned char>(std::clamp(g, 0, 255));
+            row[x * 3 + 2] = static_cast<unsigned char>(std::clamp(b, 0, 255));
         }
-        JSAMPROW rows[1] = { row.data() };
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<JOCTET> jpeg(buffer, buffer + size);
-    std::free(buffer);
-    return jpeg;
+    });
+    return std::vector<JOCTET>(jpeg.begin(), jpeg.end());
 }
 
 // An Exif segment's content (after the marker's length): the TIFF header, little-endian, one image
@@ -202,30 +191,16 @@ std::vector<unsigned char> cameraExif(
 void writePhotoJpeg(const std::string& path, int width, int height, bool progressive, std::uint32_t seed,
     int orientation, bool withThumbnail)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::perror(path.c_str());
-        std::exit(2);
-    }
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr jerr {};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
+    test::JpegWriting how;
+    how.width = width;
+    how.height = height;
+    how.quality = 90;
+    how.progressive = progressive;
     const int phase = static_cast<int>(seed % 97);
     if (orientation != 1 || withThumbnail) {
         const std::vector<JOCTET> exif = exifSegment(
             orientation, withThumbnail ? cameraThumbnail({ width, height, phase }) : std::vector<JOCTET> {});
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+        how.segments.emplace_back(JPEG_APP0 + 1, std::string(exif.begin(), exif.end()));
     }
 
     std::uint32_t state = seed * 2654435761u + 1;
@@ -238,8 +213,7 @@ void writePhotoJpeg(const std::string& path, int width, int height, bool progres
     std::vector<int> waveX(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x)
         waveX[static_cast<std::size_t>(x)] = static_cast<int>(40 * std::sin((x + 31 * phase) * 0.0021));
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
+    const std::string jpeg = test::writeJpeg(how, [&](int y, unsigned char* row) {
         const int waveY = static_cast<int>(40 * std::cos((y + 17 * phase) * 0.0033));
         for (int x = 0; x < width; ++x) {
             const int base = waveX[static_cast<std::size_t>(x)] + waveY;
@@ -250,16 +224,62 @@ void writePhotoJpeg(const std::string& path, int width, int height, bool progres
             const int r = 60 + 120 * x / width + base + n0;
             const int g = 50 + 110 * y / height + base / 2 + n1;
             const int b = 180 - 100 * (x + y) / (width + height) - base + n2;
-            row[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>(std::clamp(r, 0, 255));
-            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<JSAMPLE>(std::clamp(g, 0, 255));
-            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(std::clamp(b, 0, 255));
+            row[x * 3] = static_cast<unsigned char>(std::clamp(r, 0, 255));
+            row[x * 3 + 1] = static_cast<unsigned char>(std::clamp(g, 0, 255));
+            row[x * 3 + 2] = static_cast<unsigned char>(std::clamp(b, 0, 255));
         }
-        JSAMPROW rows[1] = { row.data() };
-        jpeg_write_scanlines(&cinfo, rows, 1);
+    });
+    writeWhole(path, jpeg);
+}
+
+std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        std::perror(path.c_str());
+        std::exit(2);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(file);
+    return bytes;
+}
+
+void writeWhole(const std::string& path, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+        std::perror(path.c_str());
+        std::exit(2);
+    }
+}
+
+std::string withCameraExif(
+    const std::string& jpeg, const std::string& dateTime, const std::string& subSeconds, std::size_t padding)
+{
+    const std::vector<unsigned char> exif = cameraExif(dateTime, subSeconds, 1, padding);
+    const std::size_t length = exif.size() + 2;
+    std::string bytes = "\xFF\xD8\xFF\xE1";
+    bytes += static_cast<char>(length >> 8);
+    bytes += static_cast<char>(length & 0xFF);
+    bytes.append(exif.begin(), exif.end());
+    bytes.append(jpeg, 2, std::string::npos); // past the picture's own start-of-image marker
+    return bytes;
+}
+
+std::vector<std::string> withCaptureTimes(
+    const std::vector<std::string>& photos, const std::string& folder, int stepMs)
+{
+    makePath(folder);
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const long long ms = 10LL * 3600 * 1000 + static_cast<long long>(i) * stepMs;
+        char date[32], sub[8];
+        std::snprintf(date, sizeof date, "2026:05:01 %02lld:%02lld:%02lld", ms / 3600000 % 24, ms / 60000 % 60,
+            ms / 1000 % 60);
+        std::snprintf(sub, sizeof sub, "%03lld", ms % 1000);
+        paths.push_back(folder + photos[i].substr(photos[i].rfind('/')));
+        writeWhole(paths.back(), withCameraExif(readWhole(photos[i]), date, sub));
+    }
+    return paths;
 }
 
 std::vector<std::string> makePhotos(int count, const std::string& folder, const std::string& name, int width,
@@ -293,6 +313,51 @@ std::vector<std::string> linkCopies(
         }
     }
     return paths;
+}
+
+bool makeLinkedFolder(
+    const std::string& scratch, const std::string& folder, int photos, std::optional<unsigned> selectionSeed)
+{
+    makePath(folder);
+    const int originals = 4;
+    for (int k = 0; k < originals; ++k)
+        writePhotoJpeg(scratch + "/original-" + std::to_string(k) + ".jpg", 64, 48, false,
+            static_cast<std::uint32_t>(k + 1));
+    for (int i = 0; i < photos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/IMG_%06d.JPG", i);
+        const std::string original = scratch + "/original-" + std::to_string(i % originals) + ".jpg";
+        if (::link(original.c_str(), (folder + name).c_str()) != 0) {
+            std::perror("link");
+            return false;
+        }
+    }
+    if (!selectionSeed)
+        return true;
+    std::mt19937 random(*selectionSeed);
+    std::ofstream file(folder + "/SELECT.TXT", std::ios::binary);
+    for (int n = 1; n <= 6; ++n)
+        file << categoryNameKey(n) << "=分類名稱可修改_0" << n << "\r\n";
+    for (int i = 0; i < photos; ++i) {
+        std::string flags(10, '0');
+        for (int n = 0; n < 6; ++n)
+            flags[static_cast<std::size_t>(n)] = random() % 4 == 0 ? '1' : '0';
+        file << photoKey(i) << "=" << flags << "\r\n";
+    }
+    return true;
+}
+
+std::string makeFolder24(const std::string& scratch, const std::string& name, int copies)
+{
+    const std::string source = scratch + "/" + name + "-source";
+    const std::string folder = scratch + "/" + name;
+    makePath(source);
+    makePath(folder);
+    std::vector<std::string> photos = makePhotos(5, source, "base", 6000, 4000, false);
+    for (const auto& path : makePhotos(5, source, "prog", 6000, 4000, true))
+        photos.push_back(path);
+    linkCopies(photos, folder, copies);
+    return folder;
 }
 
 } // namespace pelamira::bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,20 @@ void writePhotoJpeg(const std::string& path, int width, int height, bool progres
 std::vector<unsigned char> cameraExif(
     const std::string& dateTime, const std::string& subSeconds, int orientation = 1, std::size_t padding = 0);
 
+// The JPEG's bytes with a camera's Exif segment (cameraExif) right after its start-of-image marker.
+std::string withCameraExif(const std::string& jpeg, const std::string& dateTime, const std::string& subSeconds,
+    std::size_t padding = 0);
+
+// Copies of the photos in `folder` (same names), each with a camera's Exif segment: the first taken
+// at 2026:05:01 10:00:00, each next one `stepMs` later. Returns their paths.
+std::vector<std::string> withCaptureTimes(
+    const std::vector<std::string>& photos, const std::string& folder, int stepMs);
+
+// The whole file; exits when it cannot be read.
+std::string readWhole(const std::string& path);
+// Writes the bytes to the file; exits when it cannot be written.
+void writeWhole(const std::string& path, const std::string& bytes);
+
 // `count` such photos named <name>-NN.jpg in the folder; returns their paths in order.
 std::vector<std::string> makePhotos(int count, const std::string& folder, const std::string& name, int width,
     int height, bool progressive, int orientation = 1, bool withThumbnail = false);
@@ -29,5 +44,17 @@ std::vector<std::string> makePhotos(int count, const std::string& folder, const 
 // own), in the order the folder lists them.
 std::vector<std::string> linkCopies(
     const std::vector<std::string>& photos, const std::string& folder, int copies);
+
+// A folder of `photos` photos named IMG_000000.JPG on: four small real ones (64 x 48, made in
+// `scratch`), each linked under many names (a file takes at most 65,000 links on ext4), so that
+// the window's first page decodes cleanly and the folder costs no disk space. With a seed, a
+// SELECT.TXT beside them: the six names, then every photo with a random quarter of the categories
+// ticked. False when a link cannot be made.
+bool makeLinkedFolder(const std::string& scratch, const std::string& folder, int photos,
+    std::optional<unsigned> selectionSeed = std::nullopt);
+
+// A folder below `scratch` of five baseline and five progressive photos of 24 MP, linked `copies`
+// times (their originals in <name>-source); returns its path.
+std::string makeFolder24(const std::string& scratch, const std::string& name, int copies);
 
 } // namespace pelamira::bench

@@ -8,7 +8,7 @@
 
 namespace pelamira {
 
-// Reads photos' capture times from their Exif headers (photos/exif_header.h). One reader serves
+// Reads photos' capture times from their Exif headers (formats/exif_header.h). One reader serves
 // one thread; it keeps its buffer from file to file.
 class CaptureTimeReader {
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/jpeg_source.h"
+
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -24,8 +26,8 @@ namespace pelamira {
 // coefficient buffer. One meter serves one thread; measure() may run on any one of them.
 class SharpnessMeter {
 public:
-    static constexpr long long kMaxCoefficientBytes = 384LL << 20;
-    static constexpr std::size_t kMaxReadWindowBytes = std::size_t(16) << 20;
+    static constexpr long long kMaxCoefficientBytes = JpegSource::kMaxCoefficientBytes;
+    static constexpr std::size_t kMaxReadWindowBytes = JpegSource::kMaxReadWindowBytes;
 
     SharpnessMeter();
     ~SharpnessMeter();

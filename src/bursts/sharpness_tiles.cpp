@@ -58,20 +58,27 @@ void SharpnessTiles::start(int widthInBlocks, int heightInBlocks, const std::uin
     columns_ = std::max(1, (widthInBlocks + kTileBlocks - 1) / kTileBlocks);
     rows_ = std::max(1, (heightInBlocks + kTileBlocks - 1) / kTileBlocks);
     tiles_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), Tile {});
+    // A coefficient's energy is (coefficient x quant)^2: the square of the quant is taken here once,
+    // and only where the middle band lies.
     for (int k = 0; k < 64; ++k)
-        quant_[k] = static_cast<float>(quant[k]);
+        weight_[k] = static_cast<float>(quant[k]) * static_cast<float>(quant[k]) * kMidWeight[static_cast<std::size_t>(k)];
 }
 
 void SharpnessTiles::add(const std::int16_t* coefficients, int blockRow, int blockColumn)
 {
     // Summed column by column of the block (each column a sum of its own), which the compiler
-    // can do eight at a time; every picture decoded for a thumbnail passes through here.
+    // can do eight at a time; every thumbnail of a burst's frame passes through here. The middle
+    // band (u + v from 3 to 7) lies in the first four rows and the left half of the last four.
     float midLanes[8] = {};
-    for (int v = 0; v < 8; ++v)
+    for (int v = 0; v < 4; ++v)
         for (int u = 0; u < 8; ++u) {
-            const int k = v * 8 + u;
-            const float c = static_cast<float>(coefficients[k]) * quant_[k];
-            midLanes[u] += c * c * kMidWeight[static_cast<std::size_t>(k)];
+            const float c = static_cast<float>(coefficients[v * 8 + u]);
+            midLanes[u] += c * c * weight_[v * 8 + u];
+        }
+    for (int v = 4; v < 8; ++v)
+        for (int u = 0; u < 4; ++u) {
+            const float c = static_cast<float>(coefficients[v * 8 + u]);
+            midLanes[u] += c * c * weight_[v * 8 + u];
         }
     float mid = 0;
     for (int u = 0; u < 8; ++u)

@@ -38,7 +38,8 @@ private:
     std::vector<Tile> tiles_;
     int columns_ = 0;
     int rows_ = 0;
-    float quant_[64] = {};
+    // The square of each coefficient's quant where it counts to the middle band, 0 elsewhere.
+    float weight_[64] = {};
     std::vector<double> values_;
 };
 

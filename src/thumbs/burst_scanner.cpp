@@ -45,6 +45,8 @@ BurstScanner::BurstScanner(
     , writer_(std::make_unique<ThreadBackgroundWork>())
 {
     mailbox_->scanner = this;
+    candidates_->setGap(settings_.gapMs);
+    loader_.setBurstCandidates(candidates_);
     connect(&loader_, &ThumbLoader::sharpnessMeasured, this, &BurstScanner::sharpnessMeasured);
     // Every thumbnail decoded from its photo gives the photo's picture hash; a camera's stand-in
     // is another picture than the photo's own, whose hash would not compare.
@@ -64,6 +66,7 @@ BurstScanner::~BurstScanner()
         mailbox_->scanner = nullptr;
     }
     loader_.cancelSideJobs();
+    loader_.setBurstCandidates(nullptr);
 }
 
 void BurstScanner::post(
@@ -105,9 +108,10 @@ void BurstScanner::open(std::uint64_t list, std::string folder, std::vector<std:
     busy_ = 0;
     list_ = list;
     folder_ = std::move(folder);
-    paths_ = std::move(paths);
-    facts_.assign(paths_.size(), PhotoFacts {});
-    headerKnown_.assign(paths_.size(), false);
+    paths_ = std::make_shared<const std::vector<std::string>>(std::move(paths));
+    candidates_->open(list, paths_);
+    facts_.assign(paths_->size(), PhotoFacts {});
+    headerKnown_.assign(paths_->size(), false);
     kept_ = BurstFacts(folder_);
     loaded_.reset();
     saved_.reset();
@@ -145,12 +149,13 @@ void BurstScanner::show(std::vector<long long> photos)
 void BurstScanner::setSettings(const BurstSettings& settings)
 {
     settings_ = settings;
+    candidates_->setGap(settings_.gapMs);
     regroupSoon();
 }
 
 std::string BurstScanner::nameOf(int photo) const
 {
-    return afterLastSeparator(paths_[static_cast<std::size_t>(photo)]);
+    return afterLastSeparator((*paths_)[static_cast<std::size_t>(photo)]);
 }
 
 void BurstScanner::factsLoaded(std::shared_ptr<const BurstFacts> kept)
@@ -163,7 +168,7 @@ void BurstScanner::factsLoaded(std::shared_ptr<const BurstFacts> kept)
 
 void BurstScanner::planHeaders()
 {
-    const long long count = static_cast<long long>(paths_.size());
+    const long long count = static_cast<long long>(paths_->size());
     long long low = count;
     long long high = -1;
     for (long long photo : shown_) {
@@ -177,7 +182,7 @@ void BurstScanner::planHeaders()
         const bool nearShown = end > low && first <= high;
         std::vector<std::pair<int, std::string>> batch;
         for (long long photo = first; photo < end; ++photo)
-            batch.emplace_back(static_cast<int>(photo), paths_[static_cast<std::size_t>(photo)]);
+            batch.emplace_back(static_cast<int>(photo), (*paths_)[static_cast<std::size_t>(photo)]);
         addJob(nearShown ? 0 : kLaterTier, order++,
             [this, mailbox = mailbox_, generation, batch = std::move(batch), kept = loaded_](
                 const std::atomic<bool>& cancelled) {
@@ -208,6 +213,10 @@ void BurstScanner::planHeaders()
 
 void BurstScanner::headersRead(const std::vector<Scanned>& scanned)
 {
+    std::vector<std::pair<long long, std::optional<std::int64_t>>> times;
+    for (const auto& [photo, found] : scanned)
+        times.emplace_back(photo, found.captureTime);
+    candidates_->known(list_, times);
     for (const auto& [photo, found] : scanned) {
         PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
         // A hash taken from the thumbnail meanwhile is the file's as it is now (the thumbnail was
@@ -233,8 +242,8 @@ void BurstScanner::headersRead(const std::vector<Scanned>& scanned)
 
 void BurstScanner::thumbnailDecoded(const std::string& path, long long photo, const QImage& picture)
 {
-    if (photo < 0 || photo >= static_cast<long long>(paths_.size())
-        || paths_[static_cast<std::size_t>(photo)] != path || picture.isNull())
+    if (photo < 0 || photo >= static_cast<long long>(paths_->size())
+        || (*paths_)[static_cast<std::size_t>(photo)] != path || picture.isNull())
         return;
     PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
     if (facts.hash) {
@@ -258,8 +267,8 @@ void BurstScanner::thumbnailDecoded(const std::string& path, long long photo, co
 void BurstScanner::sharpnessMeasured(
     std::uint64_t list, long long position, const std::string& path, const FileStamp& stamp, double score)
 {
-    if (list != list_ || position < 0 || position >= static_cast<long long>(paths_.size())
-        || paths_[static_cast<std::size_t>(position)] != path)
+    if (list != list_ || position < 0 || position >= static_cast<long long>(paths_->size())
+        || (*paths_)[static_cast<std::size_t>(position)] != path)
         return;
     const int photo = static_cast<int>(position);
     const auto index = static_cast<std::size_t>(photo);
@@ -351,7 +360,7 @@ void BurstScanner::planScores()
         const auto& run = grouping_.bursts()[static_cast<std::size_t>(burst)];
         for (int photo = run.first; photo < run.first + run.count; ++photo) {
             const PhotoFacts& facts = facts_[static_cast<std::size_t>(photo)];
-            const std::string& path = paths_[static_cast<std::size_t>(photo)];
+            const std::string& path = (*paths_)[static_cast<std::size_t>(photo)];
             // A thumbnail on its way scores the photo as it is decoded; should it come from a
             // store instead, its arrival plans the scores anew.
             if (facts.sharpness || scoring_.contains(photo) || loader_.pending(path))

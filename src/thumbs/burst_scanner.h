@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bursts/burst_candidates.h"
 #include "bursts/burst_facts.h"
 #include "bursts/burst_grouping.h"
 #include "platform/background_work.h"
@@ -119,7 +120,9 @@ private:
     std::uint64_t list_ = 0;
     std::uint64_t generation_ = 0;
     std::string folder_;
-    std::vector<std::string> paths_;
+    std::shared_ptr<const std::vector<std::string>> paths_ = std::make_shared<const std::vector<std::string>>();
+    // The photos that can belong to a burst, for the thumbnails' decodes (shared with the loader).
+    std::shared_ptr<BurstCandidates> candidates_ = std::make_shared<BurstCandidates>();
     std::vector<PhotoFacts> facts_;
     std::vector<bool> headerKnown_;
     BurstFacts kept_;

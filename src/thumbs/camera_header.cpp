@@ -1,16 +1,12 @@
 #include "thumbs/camera_header.h"
 
-#include "photos/exif_header.h"
-#include "thumbs/exif_thumbnail.h"
+#include "formats/exif_header.h"
+#include "formats/exif_thumbnail.h"
+#include "formats/jpeg_segments.h"
 
-#include "platform/file_descriptor.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/regular_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 namespace pelamira {
@@ -20,105 +16,71 @@ namespace {
 constexpr int kMaxSegments = 512;
 constexpr std::size_t kFirstRead = std::size_t(64) << 10;
 
-bool isFrameHeader(unsigned marker)
-{
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
-// Reads up to size bytes at offset; fewer only at the end of the file. -1 on a read error.
-long long readAt(int fd, unsigned char* buffer, std::size_t size, off_t offset)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<long long>(done);
-}
-
 } // namespace
 
 HeaderScan scanCameraHeader(
     const unsigned char* data, std::size_t size, CameraHeader& header, std::size_t* needed)
 {
     header = CameraHeader {};
-    if (size < 2)
-        return (*needed = 2, HeaderScan::NeedMore);
-    if (data[0] != 0xFF || data[1] != 0xD8)
-        return HeaderScan::NotJpeg;
     bool orientationFound = false;
-    std::size_t at = 2;
-    for (int segment = 0; segment < kMaxSegments; ++segment) {
-        // A marker, after any fill bytes.
-        while (at < size && data[at] == 0xFF && at + 1 < size && data[at + 1] == 0xFF)
-            ++at;
-        if (at + 4 > size)
-            return (*needed = at + 4, HeaderScan::NeedMore);
-        if (data[at] != 0xFF)
+    JpegSegmentWalk walk(kMaxSegments);
+    for (;;) {
+        JpegSegment segment;
+        switch (walk.next(data, 0, size, segment)) {
+        case JpegSegmentWalk::Step::Segment:
+            break;
+        case JpegSegmentWalk::Step::NeedMore:
+            *needed = static_cast<std::size_t>(walk.needed());
+            return HeaderScan::NeedMore;
+        case JpegSegmentWalk::Step::End: // a scan before any frame header
+        case JpegSegmentWalk::Step::Damaged:
             return HeaderScan::NotJpeg;
-        const unsigned marker = data[at + 1];
-        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            at += 2; // stand-alone markers carry no length
-            continue;
         }
-        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA || marker == 0x00)
-            return HeaderScan::NotJpeg;
-        const std::size_t length = std::size_t(data[at + 2]) << 8 | data[at + 3];
-        if (length < 2)
-            return HeaderScan::NotJpeg;
-        const std::size_t content = at + 4;
-        const std::size_t contentSize = length - 2;
-        if (content + contentSize > size)
-            return (*needed = content + contentSize + 4, HeaderScan::NeedMore);
-        const unsigned char* bytes = data + content;
-        if (isFrameHeader(marker)) {
+        const bool frame = isJpegFrameHeader(segment.marker);
+        if (!frame && segment.marker != jpeg::kApp1)
+            continue;
+        // These are read: the whole segment and the next marker's place are wanted.
+        if (segment.end() > size) {
+            *needed = static_cast<std::size_t>(segment.end() + 4);
+            return HeaderScan::NeedMore;
+        }
+        const unsigned char* bytes = data + segment.contentAt;
+        const std::size_t contentSize = segment.contentSize;
+        if (frame) {
             if (contentSize < 5)
                 return HeaderScan::NotJpeg;
             header.height = bytes[1] << 8 | bytes[2];
             header.width = bytes[3] << 8 | bytes[4];
             return header.width > 0 && header.height > 0 ? HeaderScan::Complete : HeaderScan::NotJpeg;
         }
-        if (marker == 0xE1) {
-            // As the decoder takes it: the first Exif segment that carries the tag.
-            if (!orientationFound) {
-                if (const int orientation = exifOrientation(bytes, contentSize); orientation != 0) {
-                    header.orientation = orientation;
-                    orientationFound = true;
-                }
-            }
-            if (header.thumbnail.empty()) {
-                if (const auto range = exifThumbnail(bytes, contentSize))
-                    header.thumbnail.assign(
-                        reinterpret_cast<const char*>(bytes + range->offset), range->length);
+        // As the decoder takes it: the first Exif segment that carries the tag.
+        if (!orientationFound) {
+            if (const int orientation = exifOrientation(bytes, contentSize); orientation != 0) {
+                header.orientation = orientation;
+                orientationFound = true;
             }
         }
-        at = content + contentSize;
+        if (header.thumbnail.empty()) {
+            if (const auto range = exifThumbnail(bytes, contentSize))
+                header.thumbnail.assign(reinterpret_cast<const char*>(bytes + range->offset), range->length);
+        }
     }
-    return HeaderScan::NotJpeg;
 }
 
 bool readCameraHeader(const std::string& path, CameraHeader& header)
 {
-    // O_NONBLOCK: a FIFO named like a photo must not hold a worker; it is refused below.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0)
+    // Never blocks: a FIFO named like a photo must not hold a worker.
+    const RegularFile file = openRegularFile(path, Links::Follow);
+    if (!file)
         return false;
-    struct stat st { };
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const std::size_t fileSize = static_cast<std::size_t>(st.st_size);
+    const auto fileSize = static_cast<std::size_t>(file.size);
     std::vector<unsigned char> buffer;
     std::size_t wanted = std::min(kFirstRead, fileSize);
     for (;;) {
         const std::size_t had = buffer.size();
         buffer.resize(wanted);
-        const long long got = readAt(fd.get(), buffer.data() + had, wanted - had, static_cast<off_t>(had));
+        const long long got
+            = readAt(file.fd.get(), buffer.data() + had, wanted - had, static_cast<std::int64_t>(had));
         if (got < 0)
             return false;
         buffer.resize(had + static_cast<std::size_t>(got));

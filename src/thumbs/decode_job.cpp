@@ -29,7 +29,7 @@ int storedOrientation(int orientation)
 bool decode(const DecodeJob& job, JobReaders& readers, DecodeOutcome& outcome)
 {
     if (job.kind == PictureKind::Thumbnail) {
-        if (!readers.thumbs.read(job.path, outcome.picture, job.cancelled.get()))
+        if (!readers.thumbs.read(job.path, outcome.picture, job.cancelled.get(), job.scoreSharpness))
             return false;
         const JpegHeader& header = readers.thumbs.lastHeader();
         outcome.orientation = header.orientation;

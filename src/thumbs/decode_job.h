@@ -40,6 +40,9 @@ struct DecodeJob {
     PictureFit fit = PictureFit::Stretch; // ... in this form
     double pixelRatio = 1.0; // ... and the screen's device pixels per cell pixel
     int orientation = 1; // thumbnails with a source: the photo's Exif orientation tag
+    // Thumbnails decoded: whether the photo's sharpness is scored on the way, asked with the capture
+    // time of its header (empty: always).
+    std::function<bool(std::optional<std::int64_t>)> scoreSharpness;
     bool lookFirst = false; // thumbnails: the shared cache and the camera's picture before decoding
     std::shared_ptr<const SharedThumbnails> shared; // null: none is read or written
     PreviewTarget target; // pictures for the view: what the picture must cover

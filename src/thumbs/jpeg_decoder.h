@@ -1,9 +1,12 @@
 #pragma once
 
+#include "formats/jpeg_source.h"
+
 #include <QImage>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +20,8 @@ struct JpegHeader {
     int height = 0;
     // The Exif orientation tag, 1 to 8; 1 when the file has none (or when it was not asked for).
     int orientation = 1;
+    // The capture time of its Exif segment (ExifHeader::captureTime), when asked for.
+    std::optional<std::int64_t> captureTime;
 };
 
 // How a file is to be decoded.
@@ -24,16 +29,19 @@ struct JpegDecodeSettings {
     // The scale, in eighths (1 to 8), for the header; 0 refuses the file ("JPEG error").
     std::function<int(const JpegHeader&)> eighths;
     bool fastDct = true;
-    // Look for the Exif orientation tag (keeps the APP1 segments while the header is read).
-    bool readOrientation = false;
+    // Read the Exif orientation tag and capture time (keeps the APP1 segments while the header is
+    // read).
+    bool readExif = false;
     // Write the picture upright by that tag (each decoded row put straight into its turned place)
-    // rather than as the file stores it. Needs readOrientation.
+    // rather than as the file stores it. Needs readExif.
     bool upright = false;
     // The largest decoded picture allowed, in pixels; a larger one is refused ("JPEG error").
     long long maxPixels = 0;
     // Score the sharpness of the luma's blocks on their way (as SharpnessMeter would score the
-    // file), for a scale of a quarter or more: JpegDecoder::lastSharpness().
+    // file), for a scale of a quarter or more: JpegDecoder::lastSharpness() ...
     bool measureSharpness = false;
+    // ... when this, asked once the header is read, says so (empty: always).
+    std::function<bool(const JpegHeader&)> measureSharpnessIf;
 };
 
 // The libjpeg decoding shared by the grid's thumbnails and the view's pictures: baseline,
@@ -49,8 +57,8 @@ struct JpegDecodeSettings {
 // kMaxReadWindowBytes (larger files are read piece by piece), lent by all decoders to each other.
 class JpegDecoder {
 public:
-    static constexpr long long kMaxCoefficientBytes = 384LL << 20;
-    static constexpr std::size_t kMaxReadWindowBytes = std::size_t(16) << 20;
+    static constexpr long long kMaxCoefficientBytes = JpegSource::kMaxCoefficientBytes;
+    static constexpr std::size_t kMaxReadWindowBytes = JpegSource::kMaxReadWindowBytes;
 
     JpegDecoder();
     ~JpegDecoder();

@@ -104,7 +104,7 @@ bool PreviewReader::read(const std::string& path, const PreviewTarget& target, P
     QSize photoSize;
     JpegDecodeSettings settings;
     settings.fastDct = true;
-    settings.readOrientation = true;
+    settings.readExif = true;
     settings.upright = true;
     settings.maxPixels = kMaxPreviewPixels;
     settings.eighths = [&](const JpegHeader& header) {

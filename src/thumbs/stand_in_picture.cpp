@@ -1,7 +1,9 @@
 #include "thumbs/stand_in_picture.h"
 
+#include "formats/jpeg_source.h"
+#include "platform/app_error.h"
+
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -20,61 +22,33 @@ constexpr int kDarkBand = 20;
 // Bands thinner than this are rounding, not bands.
 constexpr int kLeastBand = 2;
 
-struct MemoryDecode {
-    jpeg_decompress_struct cinfo {};
-    jpeg_error_mgr errors {};
-    std::jmp_buf jump {};
-    int warnings = 0;
+// The thumbnail's bytes decoded whole, as stored.
+struct StandInDecode : JpegSource::Pass {
     QImage picture;
-};
 
-MemoryDecode& decodeOf(j_common_ptr cinfo)
-{
-    return *static_cast<MemoryDecode*>(cinfo->client_data);
-}
-
-[[noreturn]] void errorExit(j_common_ptr cinfo)
-{
-    std::longjmp(decodeOf(cinfo).jump, 1);
-}
-
-void countWarning(j_common_ptr cinfo, int level)
-{
-    if (level < 0)
-        ++decodeOf(cinfo).warnings;
-}
-
-void ignoreOutput(j_common_ptr)
-{
-}
-
-// No object with a destructor lives in this frame between setjmp and a longjmp.
-bool decodeInto(MemoryDecode& d, const std::string& jpeg)
-{
-    if (setjmp(d.jump) != 0)
-        return false;
-    jpeg_create_decompress(&d.cinfo);
-    jpeg_mem_src(&d.cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()),
-        static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&d.cinfo, TRUE);
-    if (d.cinfo.image_width > kMaxStandInSide || d.cinfo.image_height > kMaxStandInSide
-        || d.cinfo.num_components == 4)
-        return false;
-    d.cinfo.out_color_space = kRgb32Space;
-    d.cinfo.dct_method = JDCT_IFAST;
-    jpeg_start_decompress(&d.cinfo);
-    d.picture = QImage(static_cast<int>(d.cinfo.output_width), static_cast<int>(d.cinfo.output_height),
-        QImage::Format_RGB32);
-    if (d.picture.isNull())
-        return false;
-    while (d.cinfo.output_scanline < d.cinfo.output_height) {
-        JSAMPROW row = d.picture.scanLine(static_cast<int>(d.cinfo.output_scanline));
-        if (jpeg_read_scanlines(&d.cinfo, &row, 1) == 0)
-            return false;
+    // No object with a destructor lives in this frame: libjpeg may leave it by a jump.
+    JpegSource::Outcome run(jpeg_decompress_struct& cinfo, JpegSource&) override
+    {
+        jpeg_read_header(&cinfo, TRUE);
+        if (cinfo.image_width > kMaxStandInSide || cinfo.image_height > kMaxStandInSide
+            || cinfo.num_components == 4)
+            return JpegSource::Outcome::Failed;
+        cinfo.out_color_space = kRgb32Space;
+        cinfo.dct_method = JDCT_IFAST;
+        jpeg_start_decompress(&cinfo);
+        picture = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+            QImage::Format_RGB32);
+        if (picture.isNull())
+            return JpegSource::Outcome::Failed;
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = picture.scanLine(static_cast<int>(cinfo.output_scanline));
+            if (jpeg_read_scanlines(&cinfo, &row, 1) == 0)
+                return JpegSource::Outcome::Failed;
+        }
+        jpeg_finish_decompress(&cinfo);
+        return JpegSource::Outcome::Done;
     }
-    jpeg_finish_decompress(&d.cinfo);
-    return d.warnings == 0;
-}
+};
 
 // The mean of the brightest channel of each pixel in the rectangle.
 int meanBrightness(const QImage& image, const QRect& area)
@@ -122,15 +96,17 @@ QImage cameraStandIn(const std::string& jpeg, QSize photo)
 {
     if (jpeg.size() < 4)
         return {};
-    MemoryDecode d;
-    d.cinfo.err = jpeg_std_error(&d.errors);
-    d.errors.error_exit = errorExit;
-    d.errors.emit_message = countWarning;
-    d.errors.output_message = ignoreOutput;
-    d.cinfo.client_data = &d;
-    const bool decoded = decodeInto(d, jpeg);
-    jpeg_destroy_decompress(&d.cinfo);
-    if (!decoded || d.picture.isNull())
+    JpegSource source;
+    StandInDecode d;
+    try {
+        // A camera's picture with anything wrong is no stand-in: the decode follows anyway.
+        if (!source.readBytes(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), d)
+            || source.warnings() > 0)
+            return {};
+    } catch (const AppError&) {
+        return {};
+    }
+    if (d.picture.isNull())
         return {};
     const QRect content = standInContent(d.picture, photo);
     return content == d.picture.rect() ? d.picture : d.picture.copy(content);

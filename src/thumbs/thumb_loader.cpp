@@ -98,6 +98,11 @@ DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, cons
         // only its decode can do better.
         job.lookFirst = entry == nullptr;
         job.shared = shared_;
+        if (candidates_)
+            job.scoreSharpness = [candidates = candidates_, list = wanted.list, position = wanted.position](
+                                     std::optional<std::int64_t> captureTime) {
+                return candidates->mayBelong(list, position, captureTime);
+            };
     }
     job.cell = wanted.cell;
     job.fit = wanted.fit;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bursts/burst_candidates.h"
 #include "thumbs/decode_executor.h"
 #include "thumbs/job_queue.h"
 #include "thumbs/picture_key.h"
@@ -105,6 +106,9 @@ public:
     void setSharedThumbnails(std::shared_ptr<const SharedThumbnails> shared) { shared_ = std::move(shared); }
     const std::shared_ptr<const SharedThumbnails>& sharedThumbnails() const { return shared_; }
     const ThumbCache& cache() const { return cache_; }
+    // What tells the photos that can belong to a burst: only theirs are scored as their thumbnails
+    // decode (none set: every photo's is). Jobs made from then on ask it.
+    void setBurstCandidates(std::shared_ptr<BurstCandidates> candidates) { candidates_ = std::move(candidates); }
 
 signals:
     // A wanted thumbnail is ready (also in the cache, when it fits its budget). For a camera's
@@ -164,6 +168,7 @@ private:
 
     std::unique_ptr<DecodeExecutor> executor_;
     std::shared_ptr<const SharedThumbnails> shared_ = SharedThumbnails::fromEnvironment();
+    std::shared_ptr<BurstCandidates> candidates_;
     JobQueue queue_;
     ThumbCache cache_;
     std::array<ClientWants, 2> clients_;

@@ -23,9 +23,9 @@ JpegDecodeSettings thumbnailSettings()
     JpegDecodeSettings settings;
     settings.eighths = thumbnailEighths;
     settings.fastDct = true;
-    settings.readOrientation = true; // not applied to the picture: kept for the view's stand-in
+    settings.readExif = true; // the orientation is not applied to the picture: kept for the view's stand-in
     settings.maxPixels = ThumbReader::kMaxThumbnailPixels;
-    // Bursts want every frame's sharpness, and the decode reads every coefficient anyway.
+    // Bursts want their frames' sharpness, and the decode reads every coefficient anyway.
     settings.measureSharpness = true;
     return settings;
 }
@@ -41,12 +41,20 @@ void ThumbReader::setCancelCheckHook(std::function<void()> hook)
     decoder_.setCancelCheckHook(std::move(hook));
 }
 
-bool ThumbReader::read(const std::string& path, QImage& image, const std::atomic<bool>* cancelled)
+bool ThumbReader::read(const std::string& path, QImage& image, const std::atomic<bool>* cancelled,
+    const std::function<bool(std::optional<std::int64_t>)>& scoreIf)
 {
-    static const JpegDecodeSettings settings = thumbnailSettings();
+    static const JpegDecodeSettings always = thumbnailSettings();
     JpegHeader header;
-    if (!decoder_.read(path, settings, image, header, cancelled))
-        return false;
+    if (!scoreIf) {
+        if (!decoder_.read(path, always, image, header, cancelled))
+            return false;
+    } else {
+        JpegDecodeSettings settings = always;
+        settings.measureSharpnessIf = [&scoreIf](const JpegHeader& read) { return scoreIf(read.captureTime); };
+        if (!decoder_.read(path, settings, image, header, cancelled))
+            return false;
+    }
     lastHeader_ = header;
     ++decodeCount_;
     return true;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -44,13 +45,15 @@ public:
     // exist", "Unable to open file "%s"", "Wrong image format" (first two bytes not FF D8) or
     // "JPEG error" (a fatal decoder error, or a picture beyond the bounds above); the image is
     // then left as it was too. Warnings are ignored, so a file cut short gives what could be
-    // decoded.
-    bool read(const std::string& path, QImage& image, const std::atomic<bool>* cancelled = nullptr);
+    // decoded. The photo's sharpness is scored on the way when `scoreIf`, asked with the capture
+    // time its header gives, says so (empty: always).
+    bool read(const std::string& path, QImage& image, const std::atomic<bool>* cancelled = nullptr,
+        const std::function<bool(std::optional<std::int64_t>)>& scoreIf = {});
 
-    // The header of the file last decoded: its stored size and its Exif orientation tag.
+    // The header of the file last decoded: its stored size, its Exif orientation tag and capture time.
     const JpegHeader& lastHeader() const { return lastHeader_; }
     // The sharpness of the file last decoded (SharpnessMeter's score, taken on the way); nullopt
-    // when its picture was decoded at an eighth.
+    // when it was not asked for or its picture was decoded at an eighth.
     const std::optional<double>& lastSharpness() const { return decoder_.lastSharpness(); }
 
     // How many files have been decoded (for tests and benchmarks).

@@ -7,8 +7,8 @@
 // starting with a JPEG marker, and on a stand-in larger than allowed. Built only with
 // -DPELAMIRA_FUZZ=ON (README.md).
 #include "thumbs/camera_header.h"
-#include "photos/exif_header.h"
-#include "thumbs/exif_thumbnail.h"
+#include "formats/exif_header.h"
+#include "formats/exif_thumbnail.h"
 #include "thumbs/stand_in_picture.h"
 
 #include <cstdint>

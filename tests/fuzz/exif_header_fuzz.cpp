@@ -4,7 +4,7 @@
 // read past it. The target aborts on an orientation outside 0 to 8, on a capture time outside
 // the years 1 to 9999, and when the orientation alone differs from the one read with the time.
 // Built only with -DPELAMIRA_FUZZ=ON (README.md).
-#include "photos/exif_header.h"
+#include "formats/exif_header.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,22 +1,25 @@
 // Writes a starting corpus for thumb_reader_fuzz into the given folder: pairs of small JPEGs of
 // every kind the decoder meets (baseline, progressive, arithmetic coding, restart markers,
 // greyscale, CMYK and YCCK, odd sizes and sampling), some without their quantization tables.
+#include "formats/jpeg_segments.h"
+#include "support/jpeg_writer.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 namespace {
+
+using pelamira::test::JpegStored;
 
 struct Kind {
     const char* name;
     int width, height;
     int components; // 1, 3 or 4
-    J_COLOR_SPACE stored; // the colour space written into the file
+    JpegStored stored; // the colour space written into the file
     bool progressive;
     bool arithmetic;
     int restartRows;
@@ -25,59 +28,39 @@ struct Kind {
 
 std::string encode(const Kind& kind)
 {
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr jerr {};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(kind.width);
-    cinfo.image_height = static_cast<JDIMENSION>(kind.height);
-    cinfo.input_components = kind.components;
-    cinfo.in_color_space = kind.components == 1 ? JCS_GRAYSCALE : kind.components == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 75, TRUE);
-    jpeg_set_colorspace(&cinfo, kind.stored);
-    cinfo.comp_info[0].h_samp_factor = kind.lumaH;
-    cinfo.comp_info[0].v_samp_factor = kind.lumaV;
-    cinfo.arith_code = kind.arithmetic ? TRUE : FALSE;
-    cinfo.restart_in_rows = kind.restartRows;
-    if (kind.progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(kind.width * kind.components));
-    for (int y = 0; y < kind.height; ++y) {
+    pelamira::test::JpegWriting how;
+    how.width = kind.width;
+    how.height = kind.height;
+    how.components = kind.components;
+    how.quality = 75;
+    how.stored = kind.stored;
+    how.lumaH = kind.lumaH;
+    how.lumaV = kind.lumaV;
+    how.arithmetic = kind.arithmetic;
+    how.restartRows = kind.restartRows;
+    how.progressive = kind.progressive;
+    return pelamira::test::writeJpeg(how, [&kind](int y, unsigned char* row) {
         for (int x = 0; x < kind.width; ++x)
             for (int c = 0; c < kind.components; ++c)
-                row[static_cast<std::size_t>(x * kind.components + c)]
-                    = static_cast<JSAMPLE>((x * 7 + y * 3 + c * 80) & 0xFF);
-        JSAMPROW rows[1] = { row.data() };
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return bytes;
+                row[x * kind.components + c] = static_cast<unsigned char>((x * 7 + y * 3 + c * 80) & 0xFF);
+    });
 }
 
 // The same file with every DQT segment cut out.
 std::string withoutQuantTables(const std::string& jpeg)
 {
     std::string out = jpeg.substr(0, 2);
-    std::size_t pos = 2;
-    while (pos + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[pos]) == 0xFF) {
-        const auto marker = static_cast<unsigned char>(jpeg[pos + 1]);
-        const std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(jpeg[pos + 2])) << 8
-            | static_cast<unsigned char>(jpeg[pos + 3]);
-        if (marker == 0xDA) // start of scan: the rest is kept as it is
-            break;
-        if (marker != 0xDB)
-            out += jpeg.substr(pos, 2 + length);
-        pos += 2 + length;
+    pelamira::JpegSegmentWalk walk(1000);
+    pelamira::JpegSegment segment;
+    std::uint64_t from = 2;
+    while (walk.next(reinterpret_cast<const unsigned char*>(jpeg.data()), 0, jpeg.size(), segment)
+        == pelamira::JpegSegmentWalk::Step::Segment) {
+        if (segment.marker != 0xDB)
+            out += jpeg.substr(from, segment.end() - from);
+        from = segment.end();
     }
-    return out + jpeg.substr(pos);
+    // From the first scan on, the rest is kept as it is.
+    return out + jpeg.substr(std::min<std::uint64_t>(walk.position(), jpeg.size()));
 }
 
 void writePair(const std::string& folder, const std::string& name, const std::string& a, const std::string& b)
@@ -100,17 +83,17 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     const Kind kinds[] = {
-        { "baseline", 48, 32, 3, JCS_YCbCr, false, false, 0, 2, 2 },
-        { "progressive", 40, 24, 3, JCS_YCbCr, true, false, 0, 2, 2 },
-        { "arithmetic", 33, 17, 3, JCS_YCbCr, false, true, 0, 2, 1 },
-        { "arith-progressive", 20, 20, 3, JCS_YCbCr, true, true, 0, 1, 1 },
-        { "restart", 64, 48, 3, JCS_YCbCr, false, false, 1, 2, 2 },
-        { "grey", 17, 9, 1, JCS_GRAYSCALE, false, false, 0, 1, 1 },
-        { "grey-progressive", 16, 16, 1, JCS_GRAYSCALE, true, false, 0, 1, 1 },
-        { "rgb", 24, 8, 3, JCS_RGB, false, false, 0, 1, 1 },
-        { "cmyk", 16, 12, 4, JCS_CMYK, false, false, 0, 1, 1 },
-        { "ycck", 16, 12, 4, JCS_YCCK, true, false, 0, 2, 2 },
-        { "one-pixel", 1, 1, 3, JCS_YCbCr, false, false, 0, 2, 2 },
+        { "baseline", 48, 32, 3, JpegStored::YCbCr, false, false, 0, 2, 2 },
+        { "progressive", 40, 24, 3, JpegStored::YCbCr, true, false, 0, 2, 2 },
+        { "arithmetic", 33, 17, 3, JpegStored::YCbCr, false, true, 0, 2, 1 },
+        { "arith-progressive", 20, 20, 3, JpegStored::YCbCr, true, true, 0, 1, 1 },
+        { "restart", 64, 48, 3, JpegStored::YCbCr, false, false, 1, 2, 2 },
+        { "grey", 17, 9, 1, JpegStored::Grey, false, false, 0, 1, 1 },
+        { "grey-progressive", 16, 16, 1, JpegStored::Grey, true, false, 0, 1, 1 },
+        { "rgb", 24, 8, 3, JpegStored::Rgb, false, false, 0, 1, 1 },
+        { "cmyk", 16, 12, 4, JpegStored::Cmyk, false, false, 0, 1, 1 },
+        { "ycck", 16, 12, 4, JpegStored::Ycck, true, false, 0, 2, 2 },
+        { "one-pixel", 1, 1, 3, JpegStored::YCbCr, false, false, 0, 2, 2 },
     };
     std::vector<std::pair<std::string, std::string>> files;
     for (const Kind& kind : kinds) {

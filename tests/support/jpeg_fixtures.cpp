@@ -1,55 +1,34 @@
 #include "support/jpeg_fixtures.h"
 
+#include "support/jpeg_writer.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <jpeglib.h>
-
-#include <vector>
 
 namespace pelamira::test {
 
 std::string encodeJpeg(
     int width, int height, JpegKind kind, const std::function<Rgb(int, int)>& pixel, int quality)
 {
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr jerr {};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
+    JpegWriting how;
+    how.width = width;
+    how.height = height;
     const bool grey = kind == JpegKind::Grey;
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    if (kind == JpegKind::Progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * (grey ? 1 : 3));
-    for (int y = 0; y < height; ++y) {
+    how.components = grey ? 1 : 3;
+    how.quality = quality;
+    how.progressive = kind == JpegKind::Progressive;
+    return writeJpeg(how, [&](int y, unsigned char* row) {
         for (int x = 0; x < width; ++x) {
             const Rgb c = pixel(x, y);
             if (grey) {
-                row[static_cast<std::size_t>(x)] = c.r;
+                row[x] = c.r;
             } else {
-                row[static_cast<std::size_t>(x) * 3] = c.r;
-                row[static_cast<std::size_t>(x) * 3 + 1] = c.g;
-                row[static_cast<std::size_t>(x) * 3 + 2] = c.b;
+                row[x * 3] = c.r;
+                row[x * 3 + 1] = c.g;
+                row[x * 3 + 2] = c.b;
             }
         }
-        JSAMPROW rows[1] = { row.data() };
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return bytes;
+    });
 }
 
 std::string encodeSolidJpeg(int width, int height, Rgb colour, JpegKind kind)

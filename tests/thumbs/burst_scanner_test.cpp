@@ -307,5 +307,36 @@ TEST_F(BurstScannerTest, AFrameWhoseThumbnailIsDecodedIsScoredByThatDecodeAlone)
     }
 }
 
+// A thumbnail's decode scores only a photo that can belong to a burst; one that joins a burst later
+// (here: a longer gap) is scored on its own, and the burst's marks come out as before.
+TEST_F(BurstScannerTest, AFrameItsDecodeLeftUnscoredIsScoredOnItsOwnOnceItJoinsABurst)
+{
+    BurstSettings tight;
+    tight.gapMs = 100; // the first burst's frames lie 300 ms apart, the second's a second
+    scanner->setSettings(tight);
+    std::vector<ThumbWant> wanted;
+    for (int i = 0; i < static_cast<int>(paths.size()); ++i)
+        wanted.push_back({ paths[static_cast<std::size_t>(i)], i, 0, QSize(40, 30) });
+    loader->want(1, wanted);
+    scanner->open(1, folder, paths);
+    scanner->show({ 0, 1, 2, 3, 4, 5 });
+    runAll();
+    EXPECT_EQ(places(), std::vector<std::string>(paths.size(), "-"));
+    EXPECT_EQ(loader->decodeCount(), static_cast<long>(paths.size()));
+    for (int photo = 0; photo < static_cast<int>(paths.size()); ++photo)
+        EXPECT_FALSE(scanner->facts(photo)->sharpness) << photo;
+
+    scanner->setSettings(BurstSettings {});
+    runAll();
+    EXPECT_EQ(places(), (std::vector<std::string> { "1/3", "2/3", "3/3", "-", "1/2", "2/2", "-" }));
+    EXPECT_TRUE(scanner->isSharpest(1));
+    EXPECT_TRUE(scanner->isSharpest(5));
+    SharpnessMeter meter;
+    for (int photo : { 0, 1, 2, 4, 5 })
+        EXPECT_DOUBLE_EQ(scanner->facts(photo)->sharpness.value_or(-1), *meter.measure(paths[static_cast<std::size_t>(photo)]))
+            << photo;
+    EXPECT_FALSE(scanner->facts(3)->sharpness) << "alone: never scored";
+}
+
 } // namespace
 } // namespace pelamira::test

@@ -127,7 +127,7 @@ TEST_F(PreviewReaderTest, WritesEachOrientationAsTheStoredPictureTurnedAfterward
         JpegDecoder decoder;
         JpegDecodeSettings settings;
         settings.eighths = [&c](const JpegHeader&) { return c.eighths; };
-        settings.readOrientation = true;
+        settings.readExif = true;
         settings.maxPixels = 1 << 20;
         for (int orientation = 1; orientation <= 8; ++orientation) {
             SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)) + ", " + std::to_string(c.eighths)

@@ -4,6 +4,7 @@
 
 #include "platform/app_error.h"
 #include "support/jpeg_fixtures.h"
+#include "support/jpeg_writer.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
-#include <jpeglib.h>
 #include <random>
 #include <thread>
 #include <vector>
@@ -51,40 +51,23 @@ enum class CmykStorage {
 std::string encodeCmykJpeg(
     int width, int height, CmykStorage storage, const std::function<Cmyk(int, int)>& pixel)
 {
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr jerr {};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
+    test::JpegWriting how;
+    how.width = width;
+    how.height = height;
+    how.components = 4;
+    how.quality = 95;
     if (storage == CmykStorage::AdobeYcck)
-        jpeg_set_colorspace(&cinfo, JCS_YCCK);
-    cinfo.write_Adobe_marker = storage == CmykStorage::Plain ? FALSE : TRUE;
+        how.stored = test::JpegStored::Ycck;
+    how.adobeMarker = storage == CmykStorage::Plain ? 0 : 1;
     const bool invert = storage != CmykStorage::Plain;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 4);
-    for (int y = 0; y < height; ++y) {
+    return test::writeJpeg(how, [&](int y, unsigned char* row) {
         for (int x = 0; x < width; ++x) {
             const Cmyk p = pixel(x, y);
             const std::uint8_t values[4] = { p.c, p.m, p.y, p.k };
             for (int i = 0; i < 4; ++i)
-                row[static_cast<std::size_t>(x) * 4 + i] = invert ? 255 - values[i] : values[i];
+                row[x * 4 + i] = invert ? 255 - values[i] : values[i];
         }
-        JSAMPROW rows[1] = { row.data() };
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return bytes;
+    });
 }
 
 // Four solid quadrants: a decoder that swaps channels, rows or halves gets them wrong.
@@ -643,6 +626,35 @@ TEST_F(ThumbReaderTest, ScoresTheSharpnessOnTheWayAsTheMeterDoes)
             EXPECT_EQ(plain, image) << kindName(kind) << " " << eighths;
         }
     }
+}
+
+// Only a photo that may belong to a burst has its score taken: the question comes with the
+// capture time of the header the decode reads anyway, and the picture is the same either way.
+TEST_F(ThumbReaderTest, ScoresOnlyWhenToldToAndTellsTheCaptureTime)
+{
+    const std::string frame = dir.file("frame.jpg");
+    const std::string plain = dir.file("plain.jpg");
+    test::writeBytes(frame, test::encodeSeriesFrame(160, 120, "2026:05:01 10:00:00", "250", true));
+    test::writeBytes(plain, test::encodeSeriesFrame(160, 120, "", "", true));
+    std::vector<std::optional<std::int64_t>> asked;
+    const auto answer = [&asked](bool yes) {
+        return [&asked, yes](std::optional<std::int64_t> time) {
+            asked.push_back(time);
+            return yes;
+        };
+    };
+    QImage scored;
+    ASSERT_TRUE(reader.read(frame, scored, nullptr, answer(true)));
+    SharpnessMeter meter;
+    EXPECT_DOUBLE_EQ(reader.lastSharpness().value_or(-1), meter.measure(frame).value_or(-2));
+    EXPECT_EQ(reader.lastHeader().captureTime, 1777629600250);
+    QImage unscored;
+    ASSERT_TRUE(reader.read(frame, unscored, nullptr, answer(false)));
+    EXPECT_FALSE(reader.lastSharpness().has_value());
+    EXPECT_EQ(unscored, scored);
+    ASSERT_TRUE(reader.read(plain, unscored, nullptr, answer(false)));
+    EXPECT_EQ(reader.lastHeader().captureTime, std::nullopt);
+    EXPECT_EQ(asked, (std::vector<std::optional<std::int64_t>> { 1777629600250, 1777629600250, std::nullopt }));
 }
 
 } // namespace

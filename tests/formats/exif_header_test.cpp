@@ -1,4 +1,4 @@
-#include "photos/exif_header.h"
+#include "formats/exif_header.h"
 
 #include "support/jpeg_fixtures.h"
 

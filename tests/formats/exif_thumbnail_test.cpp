@@ -1,4 +1,4 @@
-#include "thumbs/exif_thumbnail.h"
+#include "formats/exif_thumbnail.h"
 
 #include "support/jpeg_fixtures.h"
 
