@@ -29,8 +29,7 @@ protected:
         for (std::size_t i = 0; i < std::size(photos); ++i)
             std::ofstream(folder + "/IMG_000" + std::to_string(i) + ".JPG", std::ios::binary)
                 << encodeSeriesFrame(160, 120, photos[i].time, photos[i].sub, photos[i].sharp);
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=5", "SpinEdit2_Value=3" });
-        TForm1& w = start();
+        TForm1& w = startIn(folder, 5, 3);
         // Bursts and their sharpest frames come after the thumbnails.
         const bool found = QTest::qWaitFor(
             [&w] { return w.burstScanner().isSharpest(1) && w.burstScanner().isSharpest(4); }, 30000);
@@ -135,8 +134,7 @@ TEST_F(BurstSignsTest, ABurstThatWrapsARowIsComparedAndComesBackWhole)
     for (std::size_t i = 0; i < std::size(photos); ++i)
         std::ofstream(folder + "/IMG_000" + std::to_string(i) + ".JPG", std::ios::binary)
             << encodeSeriesFrame(160, 120, photos[i].time, photos[i].sub, photos[i].sharp);
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-    TForm1& w = start();
+    TForm1& w = startIn(folder, 3, 2);
     ASSERT_TRUE(QTest::qWaitFor([&w] { return w.burstScanner().isSharpest(3) && w.burstScanner().isSharpest(6); }, 30000));
     waitForThumbnails();
 
@@ -198,8 +196,7 @@ TEST_P(BurstGapTest, TheGapBetweenFramesIsAPreference)
         makeDir(temp.file("config/pelamira"));
         std::ofstream(preferencesPath(), std::ios::binary) << preferences;
     }
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=5", "SpinEdit2_Value=3" });
-    TForm1& w = start();
+    TForm1& w = startIn(folder, 5, 3);
     const auto headersRead = [&w] {
         for (long long photo = 0; photo < 3; ++photo)
             if (!w.burstScanner().facts(photo) || !w.burstScanner().facts(photo)->headerRead)

@@ -14,9 +14,7 @@ protected:
     {
         const std::string folder = makePhotoFolder("photos", photos, 16, 16);
         writeSelection(folder, lines);
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
-            "SpinEdit2_Value=" + std::to_string(rows) });
-        return start();
+        return startIn(folder, columns, rows);
     }
     std::string flags(const std::string& key) { return form().session().selectList().value(key); }
     bool has(const std::string& key)

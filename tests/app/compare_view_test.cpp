@@ -22,9 +22,7 @@ class CompareViewTest : public WindowTest {
 protected:
     TForm1& open(const std::string& folder, int columns = 3, int rows = 2)
     {
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
-            "SpinEdit2_Value=" + std::to_string(rows) });
-        TForm1& w = start();
+        TForm1& w = startIn(folder, columns, rows);
         waitForThumbnails();
         w.DrawGrid1->setFocus();
         return w;

@@ -32,8 +32,7 @@ protected:
 TEST_F(CopyCommandTest, TickedPhotosOfEveryPageLandInTheirCategoryFolders)
 {
     const std::string folder = makePhotoFolder("Trip", 9, 40, 30);
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
-    TForm1& w = start();
+    TForm1& w = startIn(folder);
     w.Edit1->setText("貓");
     w.Edit3->setText("狗/黑狗");
     clickCell(1, 0);
@@ -66,8 +65,7 @@ TEST_F(CopyCommandTest, TickedPhotosOfEveryPageLandInTheirCategoryFolders)
 TEST_F(CopyCommandTest, WhenNothingCanShowTheFolderTheOneMessageNamesIt)
 {
     const std::string folder = makePhotoFolder("Trip", 2, 16, 16);
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
-    TForm1& w = start();
+    TForm1& w = startIn(folder);
     clickBox(1);
     struct Case {
         const char* what;
@@ -133,8 +131,7 @@ private:
 TEST_F(CopyCommandTest, TheProgressBoxIsPaintedBeforeTheFirstCopy)
 {
     const std::string folder = makePhotoFolder("Many", 6, 40, 30);
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
-    TForm1& w = start();
+    TForm1& w = startIn(folder);
     for (int col = 0; col < 5; ++col) {
         clickCell(col, 0);
         clickBox(2);
@@ -156,16 +153,14 @@ TEST_F(CopyCommandTest, NothingToCopyAndANameLeavingTheOutputFolderCreateNothing
 {
     const std::string empty = temp.file("empty");
     makeDir(empty);
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + empty });
-    TForm1& w = start();
+    TForm1& w = startIn(empty);
     clickButton(w.BitBtn4);
     EXPECT_EQ(dialogs.messages, std::vector<std::string> { "沒有檔案可複製" });
     EXPECT_FALSE(pathExists(outputBase()));
     closeWindow();
 
     const std::string folder = makePhotoFolder("Escape", 2, 16, 16);
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
-    TForm1& v = start();
+    TForm1& v = startIn(folder);
     clickBox(1);
     v.Edit4->setText("a/../../b");
     clickButton(v.BitBtn4);
@@ -184,8 +179,7 @@ TEST_F(CopyCommandTest, NamesWithControlCharactersAreRefusedFromTheSelectionFile
     writeBytes(folder + "/SELECT.TXT",
         "SELECT_01_NAME=a\r\nSELECT_02_NAME=b\r\nSELECT_03_NAME=..\0x/..\0x/ESCAPED\r\n"
         "SELECT_04_NAME=d\r\nSELECT_05_NAME=e\r\nSELECT_06_NAME=f\r\n0000=1110000000\r\n"s);
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
-    TForm1& w = start();
+    TForm1& w = startIn(folder);
     clickButton(w.BitBtn4);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].find("分類 3 的名稱 \"..\\x00x/..\\x00x/ESCAPED\" 含有控制字元"),

@@ -22,8 +22,7 @@ class FolderOpeningTest : public WindowTest {
 protected:
     void remember(const std::string& folder, int columns = 3, int rows = 2)
     {
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
-            "SpinEdit2_Value=" + std::to_string(rows) });
+        rememberFolder(folder, columns, rows);
     }
     std::string names()
     {

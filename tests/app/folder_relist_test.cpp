@@ -13,8 +13,7 @@ protected:
     TForm1& open(int photos)
     {
         folder = makePhotoFolder("photos", photos, 16, 16);
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-        return start();
+        return startIn(folder, 3, 2);
     }
     void addPhoto(const std::string& name) { writeSolidJpeg(folder + "/" + name, 16, 16, { 200, 30, 30 }); }
     std::string currentName()
@@ -102,6 +101,8 @@ TEST_F(FolderRelistTest, PhotosCopiedIntoTheOpenFolderAppearByThemselves)
 TEST_F(FolderRelistTest, AFolderRenamedAwayWhileOpenKeepsItsPhotosAndTicks)
 {
     TForm1& w = open(4);
+    // Thumbnails still decoding when the folder goes would (rightly) be told as missing files.
+    waitForThumbnails();
     clickCell(1, 0);
     pressKey(Qt::Key_4);
     const std::string moved = temp.file("moved");
@@ -112,7 +113,7 @@ TEST_F(FolderRelistTest, AFolderRenamedAwayWhileOpenKeepsItsPhotosAndTicks)
     QTest::qWait(1500);
     EXPECT_EQ(w.session().photoList().size(), 4u);
     EXPECT_EQ(holding(4), "IMG_0001.JPG");
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.messages.empty()) << (dialogs.messages.empty() ? "" : dialogs.messages.front());
 }
 
 } // namespace

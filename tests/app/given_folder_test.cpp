@@ -31,7 +31,7 @@ protected:
         oldFolder = makePhotoFolder("old", 3);
         newFolder = makePhotoFolder("new", 5);
         writeBytes(temp.file("new/IMG_0000.JPG.txt"), "not a folder");
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + oldFolder });
+        rememberFolder(oldFolder);
     }
 
     // Drags the URLs onto the window and drops them there; false when the window refused the drag.
@@ -96,7 +96,7 @@ TEST_F(GivenFolderTest, AFolderOnTheCommandLineOpensAfterTheRememberedOneAndAnyt
         EXPECT_FALSE(pathExists(oldFolder + "/SELECT.TXT"));
         closeWindow();
         ::unlink((oldFolder + "/SELECT.TXT").c_str());
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + oldFolder });
+        rememberFolder(oldFolder);
     }
     std::filesystem::current_path(startedIn);
 }
@@ -158,7 +158,7 @@ TEST_F(GivenFolderTest, StartingWithAFolderOffersOnlyThatFolderItsRecoveryCopy)
         closeWindow();
         ::unlink((newFolder + "/SELECT.TXT").c_str());
         ::unlink((oldFolder + "/SELECT.TXT").c_str());
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + oldFolder });
+        rememberFolder(oldFolder);
     }
 }
 

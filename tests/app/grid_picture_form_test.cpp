@@ -50,8 +50,7 @@ protected:
     }
     TForm1& open(const std::string& folder)
     {
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=4", "SpinEdit2_Value=2" });
-        return start();
+        return startIn(folder, 4, 2);
     }
 };
 

@@ -24,9 +24,7 @@ protected:
         const std::string& name = "photos")
     {
         const std::string folder = makeFolder(name, photos, lines);
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
-            "SpinEdit2_Value=" + std::to_string(rows) });
-        TForm1& w = start();
+        TForm1& w = startIn(folder, columns, rows);
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         w.DrawGrid1->setFocus();
@@ -274,8 +272,7 @@ TEST_F(KeyboardFilingTest, CountsFollowOpeningTicksAndChangesOfFolder)
 
 TEST_F(KeyboardFilingTest, WithoutAFolderThereIsNothingToCountAndTheGridSaysWhatToDo)
 {
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + temp.file("missing") });
-    TForm1& w = start();
+    TForm1& w = startIn(temp.file("missing"));
     EXPECT_EQ(counts(), "- - - - - -");
     EXPECT_TRUE(w.DrawGrid1->toolTip().contains(QStringLiteral("Ctrl+End")));
     EXPECT_TRUE(w.DrawGrid1->toolTip().contains(QStringLiteral("1～6")));
@@ -310,8 +307,7 @@ TEST_F(KeyboardFilingTest, EachCellShowsItsCategoriesAsNumberedMarksThatFollowEv
     for (const char* name : { "a.jpg", "b.jpg", "c.jpg" })
         writeSolidJpeg(folder + "/" + name, 64, 48, { 128, 128, 128 });
     writeBytes(folder + "/SELECT.TXT", "0000=1010010000\r\n0002=0000000000\r\n");
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-    TForm1& w = start();
+    TForm1& w = startIn(folder, 3, 2);
     const QColor grey(128, 128, 128);
     const auto look = [&] {
         waitForThumbnails();
@@ -407,8 +403,7 @@ TEST_F(KeyboardFilingTest, CaptionsReadOnDarkPhotosThroughALightRim)
     makeDir(folder);
     writeSolidJpeg(folder + "/night.jpg", 64, 48, { 0, 0, 0 });
     writeSolidJpeg(folder + "/night2.jpg", 64, 48, { 0, 0, 0 });
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-    TForm1& w = start();
+    TForm1& w = startIn(folder, 3, 2);
     waitForThumbnails();
     const QImage image = w.DrawGrid1->grab().toImage();
     const auto count = [&](int col, auto test) {

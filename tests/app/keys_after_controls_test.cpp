@@ -22,8 +22,7 @@ protected:
     TForm1& open(int photos)
     {
         folder = makePhotoFolder("photos", photos, 16, 16);
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-        TForm1& w = start();
+        TForm1& w = startIn(folder, 3, 2);
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         return w;

@@ -43,8 +43,7 @@ protected:
         std::string bytes = readBytes(folder + "/SELECT.TXT");
         bytes.replace(bytes.find("SELECT_01_NAME=c1"), 17, "SELECT_01_NAME=Family portraits");
         writeBytes(folder + "/SELECT.TXT", bytes);
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-        return start();
+        return startIn(folder, 3, 2);
     }
     static int textWidth(const QWidget& widget, const QString& text)
     {
@@ -104,8 +103,7 @@ TEST_F(LegibleLabelsTest, EveryLabelOfTheBarsShowsItsWholeCount)
 TEST_F(LegibleLabelsTest, TheViewsChipsNameTheirCategoryWholeInTheirTip)
 {
     const std::string folder = makePhotoFolder("photos", 4, 16, 16);
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-    TForm1& w = start();
+    TForm1& w = startIn(folder, 3, 2);
     w.resize(800, 600);
     clickCell(0, 0);
     const auto tipAt = [](QWidget* view, QPoint at) {

@@ -77,8 +77,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThemAndRightAnchoredOnesFo
 
 TEST_F(MainWindowTest, StartsWithTheLayoutTextsRangesAndLabelFont)
 {
-    writeSettings({"[PARAMETER]", "LastOpenPath=" + temp.file("nowhere")});
-    TForm1& w = start();
+    TForm1& w = startIn(temp.file("nowhere"));
     EXPECT_EQ(w.windowTitle(), "Pelamira");
     EXPECT_EQ(w.Label1->text(), QString::fromUtf8("頁次 0 / 0"));
     EXPECT_EQ(w.Label7->text(), QString::fromUtf8("橫軸照片數量"));

@@ -15,8 +15,7 @@ protected:
         const std::string folder = makePhotoFolder("photos", 6, 16, 16);
         if (withSelection)
             writeSelection(folder, {});
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-        TForm1& w = start();
+        TForm1& w = startIn(folder, 3, 2);
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         clickCell(1, 0);

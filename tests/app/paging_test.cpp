@@ -15,9 +15,7 @@ protected:
     TForm1& open(int photos, int columns = 3, int rows = 2)
     {
         const std::string folder = makePhotoFolder("photos", photos, 16, 16);
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
-            "SpinEdit2_Value=" + std::to_string(rows) });
-        return start();
+        return startIn(folder, columns, rows);
     }
     std::string label() { return form().Label1->text().toStdString(); }
     void next() { clickButton(form().BitBtn3); }
@@ -57,8 +55,7 @@ TEST_F(PagingTest, TwelvePhotosStopAtTheSecondPage)
 
 TEST_F(PagingTest, WithoutAFolderBothButtonsDoNothing)
 {
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + temp.file("missing") });
-    start();
+    startIn(temp.file("missing"));
     next();
     previous();
     EXPECT_EQ(form().PageStart, 0);

@@ -14,8 +14,7 @@ protected:
     TForm1& open(int photos)
     {
         folder = makePhotoFolder("photos", photos, 16, 16);
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-        return start();
+        return startIn(folder, 3, 2);
     }
     std::string folder;
 };
@@ -51,8 +50,7 @@ TEST_F(PlainMessagesTest, AnEmptyPhotoIsToldAsEmpty)
     const std::string photos = makePhotoFolder("photos", 2, 16, 16);
     writeBytes(photos + "/IMG_0001A.JPG", "");
     writeBytes(photos + "/IMG_0001B.JPG", "not a picture");
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + photos, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-    start();
+    startIn(photos, 3, 2);
     waitForThumbnails();
     QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 5000);
     ASSERT_EQ(dialogs.messages.size(), 1u);

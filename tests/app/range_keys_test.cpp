@@ -10,8 +10,7 @@ protected:
     TForm1& open(int photos)
     {
         const std::string folder = makePhotoFolder("photos", photos, 16, 16);
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-        return start();
+        return startIn(folder, 3, 2);
     }
     // The photos holding category n, as "0 1 3 4".
     std::string holding(int category)

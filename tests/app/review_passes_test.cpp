@@ -25,9 +25,7 @@ protected:
         folder = makePhotoFolder("photos", photos, 16, 16);
         if (!lines.empty())
             writeSelection(folder, lines);
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
-            "SpinEdit2_Value=" + std::to_string(rows) });
-        TForm1& w = start();
+        TForm1& w = startIn(folder, columns, rows);
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         w.DrawGrid1->setFocus();
@@ -270,8 +268,7 @@ TEST_F(SeenAtAGlanceTest, DefaultNamesShowTheirEndBesideTheBadgeAndTheCurrentCel
     makeDir(folder);
     writeSolidJpeg(folder + "/A.JPG", 64, 48, Rgb { 2, 2, 2 });
     writeSolidJpeg(folder + "/B.JPG", 64, 48, Rgb { 2, 2, 2 });
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder });
-    TForm1& w = start();
+    TForm1& w = startIn(folder);
     waitForThumbnails();
     const auto edits = w.categoryEdits();
     for (int n = 1; n <= 6; ++n) {

@@ -44,7 +44,7 @@ protected:
     // The folder opens at the next start, on a 5 x 4 grid (every photo of these tests on one page).
     void remember(const std::string& folder)
     {
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=5", "SpinEdit2_Value=4" });
+        rememberFolder(folder, 5, 4);
     }
     static std::string selectFile(const std::string& folder) { return folder + "/SELECT.TXT"; }
 

@@ -16,7 +16,7 @@ protected:
     {
         const std::string folder = makePhotoFolder("photos", photos, 16, 16);
         writeSelection(folder, { "0001=1000000000" });
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
+        rememberFolder(folder, 3, 2);
         return folder;
     }
     // A second window of the same user on the same settings, as a second run of the program.

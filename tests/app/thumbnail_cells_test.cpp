@@ -16,9 +16,7 @@ class ThumbnailCellsTest : public WindowTest {
 protected:
     TForm1& open(const std::string& folder, int columns, int rows)
     {
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=" + std::to_string(columns),
-            "SpinEdit2_Value=" + std::to_string(rows) });
-        TForm1& w = start();
+        TForm1& w = startIn(folder, columns, rows);
         waitForThumbnails();
         return w;
     }
@@ -156,8 +154,7 @@ TEST_F(ThumbnailCellsTest, CellsShowPlaceholdersUntilTheirPicturesArriveOneByOne
     auto manual = std::make_unique<ManualExecutor>();
     ManualExecutor& run = *manual;
     executor = std::move(manual);
-    writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-    TForm1& w = start();
+    TForm1& w = startIn(folder, 3, 2);
     const QRect first = w.DrawGrid1->cellRect(0, 0);
     const QRect second = w.DrawGrid1->cellRect(1, 0);
     const QColor base = w.DrawGrid1->palette().color(QPalette::Base);

@@ -23,8 +23,7 @@ class WindowPlaceTest : public WindowTest {
 protected:
     TForm1& open(const std::string& folder)
     {
-        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
-        return start();
+        return startIn(folder, 3, 2);
     }
     // Controls of a bar that run into each other.
     static std::vector<std::string> overlaps(QWidget* bar)

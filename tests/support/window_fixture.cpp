@@ -85,6 +85,22 @@ void WindowTest::writeSelection(const std::string& folder, const std::vector<std
     writeBytes(folder + "/SELECT.TXT", bytes);
 }
 
+void WindowTest::rememberFolder(const std::string& folder, int columns, int rows)
+{
+    std::vector<std::string> lines { "[PARAMETER]", "LastOpenPath=" + folder };
+    if (columns > 0 && rows > 0) {
+        lines.push_back("SpinEdit1_Value=" + std::to_string(columns));
+        lines.push_back("SpinEdit2_Value=" + std::to_string(rows));
+    }
+    writeSettings(lines);
+}
+
+TForm1& WindowTest::startIn(const std::string& folder, int columns, int rows)
+{
+    rememberFolder(folder, columns, rows);
+    return start();
+}
+
 TForm1& WindowTest::start()
 {
     makeWindow();

@@ -39,6 +39,11 @@ protected:
     // Writes the folder's SELECT.TXT: the names c1 ... c6, then the given lines (CR LF lines).
     void writeSelection(const std::string& folder, const std::vector<std::string>& lines);
 
+    // Writes a settings file naming `folder` as the folder last open and, when `columns` and `rows`
+    // are given, the grid's counts: the window then opens that folder when it starts.
+    void rememberFolder(const std::string& folder, int columns = 0, int rows = 0);
+    // rememberFolder(), then start(): the one way a test opens its folder in a new window.
+    TForm1& startIn(const std::string& folder, int columns = 0, int rows = 0);
     // Creates the window, shows it and runs its first activation. The settings file and first
     // folder are those of `place` when set, else the system's choice for programPath().
     TForm1& start();
