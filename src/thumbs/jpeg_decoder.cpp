@@ -19,18 +19,11 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "thumbs/rgb32_jpeg_space.h"
+
 namespace pelamira {
 
 namespace {
-
-// libjpeg writes these four bytes per pixel straight into a QImage::Format_RGB32 scanline
-// (0xffRRGGBB in native byte order) and sets the padding byte to 0xff, so no conversion pass
-// follows the decoder.
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRX;
-#else
-constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_XRGB;
-#endif
 
 inline std::uint8_t mul255(unsigned a, unsigned b)
 {

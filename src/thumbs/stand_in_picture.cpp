@@ -2,6 +2,7 @@
 
 #include "formats/jpeg_source.h"
 #include "platform/app_error.h"
+#include "thumbs/rgb32_jpeg_space.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,12 +11,6 @@
 namespace pelamira {
 
 namespace {
-
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRX;
-#else
-constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_XRGB;
-#endif
 
 // A band brighter than this (the mean of each pixel's brightest channel) is part of the picture.
 constexpr int kDarkBand = 20;
