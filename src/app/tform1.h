@@ -314,7 +314,6 @@ private:
     void ticksChanged(const std::vector<long long>& photos);
     // Saving the selection as it is made.
     void keepSelection();
-    void saveSelectionNow();
     // Shows what the user must hear of a save: trouble once while it lasts, and, with `ifLost`,
     // every time the work could be kept nowhere. False in that case.
     bool tellSaved(const SelectionKeeper::Saved& saved, const char* ifLost);

@@ -3,6 +3,9 @@
 #include "platform/qt/qt_timer.h"
 #include "platform/qt/thread_background_work.h"
 #include "platform/state_folder.h"
+#include "thumbs/shared_thumbnails.h"
+
+#include <ctime>
 
 #include <QLineEdit>
 
@@ -13,8 +16,17 @@ void TForm1::keepSelection()
     setSaveTimer(std::make_unique<QtTimer>());
     // The writes wait for the disk (fsync): in a big folder they would hold up the keys.
     setSaveWriter(std::make_unique<ThreadBackgroundWork>());
-    // Records of folders gone since are cleared away on the writer, before any save of this run.
-    saveWriter_->run([store = session_->store()] { store.pruneRecords(); }, [] {});
+    // Records of folders gone since are cleared away on the writer, before any save of this run,
+    // and what a killed run left half written goes with them.
+    saveWriter_->run(
+        [store = session_->store(), thumbnails = SharedThumbnails::fromEnvironment()] {
+            const auto now = static_cast<std::int64_t>(::time(nullptr));
+            store.tidy(now);
+            store.pruneRecords(now);
+            if (thumbnails)
+                thumbnails->removeLeftTemporaries(now);
+        },
+        [] {});
     session_->setAsk([this](const std::string& question) { return dialogs_.askYesNo(question); });
     // A name is work like a tick, and one that can be taken back: typing into a box is one step
     // until the box is left.
@@ -38,7 +50,8 @@ void TForm1::setSaveTimer(std::unique_ptr<Timer> timer)
     // The old clock goes only after the session has left it.
     const std::unique_ptr<Timer> old = std::move(saveTimer_);
     saveTimer_ = std::move(timer);
-    session_->setSaveTimer(*saveTimer_, [this] { runHandler([this] { saveSelectionNow(); }); });
+    session_->setSaveTimer(*saveTimer_,
+        [this](const SelectionKeeper::Saved& saved) { runHandler([&] { tellSaved(saved, nullptr); }); });
 }
 
 void TForm1::setSaveWriter(std::unique_ptr<BackgroundWork> writer)
@@ -46,12 +59,6 @@ void TForm1::setSaveWriter(std::unique_ptr<BackgroundWork> writer)
     // The old writer goes only after the session has heard its last save.
     session_->setSaveWriter(writer.get());
     saveWriter_ = std::move(writer);
-}
-
-void TForm1::saveSelectionNow()
-{
-    session_->saveInBackground(
-        [this](const SelectionKeeper::Saved& saved) { runHandler([&] { tellSaved(saved, nullptr); }); });
 }
 
 bool TForm1::tellSaved(const SelectionKeeper::Saved& saved, const char* ifLost)

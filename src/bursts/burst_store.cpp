@@ -3,6 +3,7 @@
 #include "platform/app_error.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -27,14 +28,12 @@ std::string BurstStore::path(const std::string& folder) const
 
 BurstFacts BurstStore::load(const std::string& folder) const
 {
-    const std::string file = path(folder);
-    if (isFile(file)) {
-        try {
-            auto facts = BurstFacts::parse(readWholeFile(file));
-            if (facts && withoutTrailingSeparators(facts->folder()) == withoutTrailingSeparators(folder))
-                return std::move(*facts);
-        } catch (const AppError&) {
-        }
+    // Anything else at the path (a link, a FIFO, a device, a file past the bound) is no facts file:
+    // the facts are found again and written over it.
+    if (const auto bytes = readRegularFile(path(folder), kMaxFactsBytes, Links::Refuse)) {
+        auto facts = BurstFacts::parse(*bytes);
+        if (facts && withoutTrailingSeparators(facts->folder()) == withoutTrailingSeparators(folder))
+            return std::move(*facts);
     }
     return BurstFacts(folder);
 }
@@ -42,9 +41,9 @@ BurstFacts BurstStore::load(const std::string& folder) const
 void BurstStore::save(BurstFacts& facts) const
 {
     const std::string file = path(facts.folder());
-    if (!makePath(root_ + kPathSeparator + "bursts"))
+    if (!makePrivatePath(root_ + kPathSeparator + "bursts"))
         throw AppError(formatMessage(kCannotCreate, file));
-    writeFileAtomic(file, facts.render());
+    writeFileAtomic(file, facts.render(), kPrivateFileMode);
     facts.markSaved();
 }
 

@@ -2,6 +2,7 @@
 
 #include "bursts/burst_facts.h"
 
+#include <cstddef>
 #include <string>
 
 namespace pelamira {
@@ -17,10 +18,14 @@ class BurstStore {
 public:
     explicit BurstStore(std::string root);
 
+    // The largest facts file read: 100,000 photos with long names fit several times over.
+    static constexpr std::size_t kMaxFactsBytes = 64u << 20;
+
     // Where the folder's facts are kept.
     std::string path(const std::string& folder) const;
     // The folder's facts as last saved; empty facts for the folder when there are none, or when
-    // the file is unreadable, of another version or of another folder.
+    // the file is unreadable, of another version or of another folder, or is no regular file of at
+    // most kMaxFactsBytes (a link or anything else planted there is never followed).
     BurstFacts load(const std::string& folder) const;
     // Writes the facts (atomically) and marks them saved. Throws AppError when the file cannot be
     // written.

@@ -9,12 +9,13 @@
 namespace pelamira {
 
 // When to save after changes: once the changes have paused for a moment, so that a burst of
-// clicks or typed letters gives one write, and never later than a second after the last change.
-// Changes that never pause still reach the disk every couple of seconds.
+// clicks or typed letters gives one write, and never later than three quarters of a second after
+// the oldest change not saved yet, so that with the write itself every change is on the disk
+// within a second, also while the changes never pause.
 class SaveSchedule {
 public:
     static constexpr std::int64_t kPauseMs = 500;
-    static constexpr std::int64_t kLongestWaitMs = 2000;
+    static constexpr std::int64_t kLongestWaitMs = 750;
 
     SaveSchedule(Timer& timer, std::function<void()> save);
     ~SaveSchedule();

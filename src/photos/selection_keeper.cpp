@@ -53,21 +53,25 @@ SelectionKeeper::Opened SelectionKeeper::load(
     Opened result;
     const std::string selectFile = selectFileOf(folder);
     const bool hasFile = isFile(selectFile);
-    const auto stamp = hasFile ? fileStamp(selectFile) : std::nullopt;
+    // Taken before the file is read: a file replaced in between is then seen as changed by the
+    // next save, which asks, rather than taken for the one read.
+    const auto identity = hasFile ? fileIdentity(selectFile) : std::nullopt;
+    const auto stamp = identity ? std::optional(identity->stamp) : std::nullopt;
 
     std::optional<StateRecord> record;
     bool fromRecovery = false;
-    auto recovery = store_.recovery(folder);
-    // Compared by what the folder's file was when the copy was made, a copy is not lost to a clock
-    // too coarse to tell the two writes apart.
-    const bool recoveryNewer = recovery
-        && (!stamp || (recovery->record && recovery->record->selectFile == *stamp)
-            || recovery->stamp.modifiedAfter(*stamp));
-    if (recoveryNewer) {
-        if (ask && ask(recoveryQuestion(folder, recovery->path, hasFile))) {
-            list.setLines(std::move(recovery->lines));
-            record = std::move(recovery->record);
+    std::string takenCopy;
+    for (auto& recovery : ask ? store_.recoveries(folder) : std::vector<StateStore::Recovery>()) {
+        // Compared by what the folder's file was when the copy was made, a copy is not lost to a
+        // clock too coarse to tell the two writes apart.
+        const bool recoveryNewer = !stamp || (recovery.record && recovery.record->selectFile == *stamp)
+            || recovery.stamp.modifiedAfter(*stamp);
+        if (recoveryNewer && ask(recoveryQuestion(folder, recovery.path, hasFile))) {
+            list.setLines(std::move(recovery.lines));
+            record = std::move(recovery.record);
             fromRecovery = true;
+            takenCopy = recovery.path;
+            break;
         }
     }
     if (!fromRecovery) {
@@ -92,9 +96,9 @@ SelectionKeeper::Opened SelectionKeeper::load(
     list.setFolder(folder);
     result.fromFile = hasFile || fromRecovery;
     result.mustSave = result.mustSave || fromRecovery;
-    ownsRecovery_ = fromRecovery;
+    workCopy_ = takenCopy;
     toldFolderTrouble_ = false;
-    folderFile_ = stamp;
+    folderFile_ = identity;
     saved_.clear();
     return result;
 }
@@ -124,8 +128,8 @@ SelectionKeeper::Saved SelectionKeeper::save(
 SelectionKeeper::Snapshot SelectionKeeper::snapshot(
     std::shared_ptr<const std::vector<std::string>> photoPaths, const SelectList& list) const
 {
-    Snapshot taken { store_, list.folder(), list.lines(), std::move(photoPaths), false, ownsRecovery_,
-        folderFile_ };
+    Snapshot taken { store_, list.folder(), list.lines(), std::move(photoPaths), false, workCopy_,
+        folderFile_, beforeReplace_ };
     taken.unsavedWork = hasUnsavedWork(list);
     return taken;
 }
@@ -134,33 +138,41 @@ SelectionKeeper::Written SelectionKeeper::write(const Snapshot& snapshot)
 {
     Written written;
     const std::string selectFile = selectFileOf(snapshot.folder);
+    const auto keepAside = [&] {
+        try {
+            written.recoveryPath = snapshot.store.writeRecovery(snapshot.folder, snapshot.lines.toVector(),
+                StateRecord::photosOf(snapshot.lines, *snapshot.photoPaths),
+                snapshot.folderFile ? std::optional(snapshot.folderFile->stamp) : std::nullopt,
+                snapshot.workCopy);
+        } catch (const AppError& copyError) {
+            written.recoveryError = copyError.what();
+        }
+    };
     try {
-        writeFileAtomic(selectFile, selectFileBytes(snapshot.lines));
+        written.stamp = writeFileAtomicIfUnchanged(
+            selectFile, selectFileBytes(snapshot.lines), snapshot.folderFile, snapshot.beforeReplace);
     } catch (const AppError& error) {
         written.folderError = error.what();
-        if (snapshot.unsavedWork) {
-            try {
-                written.recoveryPath
-                    = snapshot.store.writeRecovery(snapshot.folder, snapshot.lines.toVector(),
-                        StateRecord::photosOf(snapshot.lines, *snapshot.photoPaths), snapshot.folderFile);
-            } catch (const AppError& copyError) {
-                written.recoveryError = copyError.what();
-            }
-        }
+        if (snapshot.unsavedWork)
+            keepAside();
+        return written;
+    }
+    if (!written.stamp) {
+        // Another program's version stays where it is; this one goes aside until the user says
+        // which to keep.
+        written.conflict = true;
+        keepAside();
         return written;
     }
 
     written.written = true;
-    if (snapshot.ownsRecovery)
-        snapshot.store.removeRecovery(snapshot.folder);
+    if (!snapshot.workCopy.empty())
+        snapshot.store.removeRecovery(snapshot.workCopy);
     StateRecord record;
     record.folder = snapshot.folder;
     record.photos = StateRecord::photosOf(snapshot.lines, *snapshot.photoPaths);
-    written.stamp = fileStamp(selectFile);
     try {
-        if (!written.stamp)
-            throw AppError(formatMessage("Unable to open file \"%s\"", selectFile));
-        record.selectFile = *written.stamp;
+        record.selectFile = written.stamp->stamp;
         snapshot.store.writeRecord(record);
     } catch (const AppError& error) {
         written.recordError = error.what();
@@ -171,13 +183,22 @@ SelectionKeeper::Written SelectionKeeper::write(const Snapshot& snapshot)
 SelectionKeeper::Saved SelectionKeeper::takeBack(Snapshot snapshot, const Written& written)
 {
     Saved result;
+    if (written.conflict) {
+        result.conflict = true;
+        if (written.recoveryPath) {
+            workCopy_ = *written.recoveryPath;
+            result.kept = true;
+        }
+        result.message = written.recoveryError;
+        return result;
+    }
     if (!written.written) {
         result.message = written.folderError;
         if (!snapshot.unsavedWork) {
             // The folder's file holds all of it already: only the failure itself is news.
             result.kept = true;
         } else if (written.recoveryPath) {
-            ownsRecovery_ = true;
+            workCopy_ = *written.recoveryPath;
             result.kept = true;
             result.message += "\n無法把勾選和分類名稱存進這個資料夾，它們已另存一份備份：\n"
                 + *written.recoveryPath + "\n下次開啟「" + snapshot.folder + "」時，可以選擇取回這份備份。";
@@ -194,8 +215,8 @@ SelectionKeeper::Saved SelectionKeeper::takeBack(Snapshot snapshot, const Writte
     result.kept = true;
     saved_ = std::move(snapshot.lines);
     toldFolderTrouble_ = false;
-    if (snapshot.ownsRecovery)
-        ownsRecovery_ = false;
+    if (workCopy_ == snapshot.workCopy)
+        workCopy_.clear();
     folderFile_ = written.stamp;
     // The file itself is safe; only following the photos by name is lost. Told once a run.
     if (!written.recordError.empty() && !toldRecordTrouble_) {
@@ -210,15 +231,17 @@ bool SelectionKeeper::changedBehind(const std::string& folder) const
 {
     // A file that is gone (or a folder gone with it) holds nothing to lose: the save puts it back
     // or, failing that, keeps a recovery copy.
-    const auto now = fileStamp(selectFileOf(folder));
+    const auto now = fileIdentity(selectFileOf(folder));
     return now && now != folderFile_;
 }
 
 std::string SelectionKeeper::keepListAside(const std::vector<std::string>& photoPaths, const SelectList& list)
 {
+    // The copy of this session's work, when there is one, holds an earlier state of this same
+    // work: it becomes the version not taken.
     const std::string copy = store_.writeRecovery(list.folder(), list.lines().toVector(),
-        StateRecord::photosOf(list.lines(), photoPaths), fileStamp(selectFileOf(list.folder())));
-    ownsRecovery_ = false;
+        StateRecord::photosOf(list.lines(), photoPaths), fileStamp(selectFileOf(list.folder())), workCopy_);
+    workCopy_.clear();
     return copy;
 }
 
@@ -226,13 +249,16 @@ std::string SelectionKeeper::keepFileAside(
     const std::string& folder, const std::vector<std::string>& photoPaths)
 {
     const std::string selectFile = selectFileOf(folder);
+    // Taken before the file is read: should it change in between, the save that follows sees it
+    // changed again and asks again, so the newer version is never written over unread.
+    const auto identity = fileIdentity(selectFile);
     SelectList file;
-    if (isFile(selectFile))
+    if (identity)
         file.loadFromFile(selectFile);
     // Its keys were written for the photos as they stand now.
     const std::string copy = store_.writeRecovery(folder, file.lines().toVector(),
-        StateRecord::photosOf(file.lines(), photoPaths), fileStamp(selectFile));
-    ownsRecovery_ = false;
+        StateRecord::photosOf(file.lines(), photoPaths), identity ? std::optional(identity->stamp) : std::nullopt);
+    folderFile_ = identity;
     return copy;
 }
 

@@ -35,9 +35,10 @@ public:
         // To tell the user once the folder is shown; empty when there is nothing to tell.
         std::string message;
     };
-    // Loads the selection of `folder` into the list and makes the list the folder's. A recovery
-    // copy newer than the folder's SELECT.TXT (made while the file was as it is now, or made after
-    // the file's last change) is offered through `ask` first. Throws AppError
+    // Loads the selection of `folder` into the list and makes the list the folder's. The recovery
+    // copies newer than the folder's SELECT.TXT (made while the file was as it is now, or made
+    // after the file's last change) are offered through `ask` first, newest first, until one is
+    // taken. Throws AppError
     // "Unable to open file "%s"" when the file cannot be read; the list and this keeper then stay
     // as they were.
     Opened load(const std::string& folder, const std::vector<std::string>& photoPaths, SelectList& list,
@@ -62,6 +63,10 @@ public:
         // The list was replaced by the folder's file as another program left it (the user took
         // it): what is shown must follow.
         bool reloaded = false;
+        // Another program changed the folder's SELECT.TXT before it could be replaced: nothing
+        // was written over, the list is kept in this keeper's recovery copy (when `kept`), and
+        // the question of which version to keep is still to be put.
+        bool conflict = false;
     };
     // Writes the list into its folder's SELECT.TXT (atomically) and records what its keys mean.
     // When the file cannot be written and the list holds unsaved work, the list is kept as the
@@ -81,18 +86,25 @@ public:
         // The folder's photos; they never change while a list of them is shown, so it is shared.
         std::shared_ptr<const std::vector<std::string>> photoPaths;
         bool unsavedWork = false;
-        bool ownsRecovery = false;
-        std::optional<FileStamp> folderFile;
+        // The recovery copy that holds this keeper's own work (empty when none): a save into the
+        // folder makes it needless, a failed one writes the work into it again.
+        std::string workCopy;
+        // The folder's SELECT.TXT as last loaded or saved; nullopt while it has none.
+        std::optional<FileIdentity> folderFile;
+        // Runs right before the folder's file is checked and replaced (tests change it there).
+        std::function<void()> beforeReplace;
     };
     struct Written {
         bool written = false;
         // Why the folder's file could not be written.
         std::string folderError;
+        // The folder's file had been changed by another program: it was left as it is.
+        bool conflict = false;
         // The recovery copy written instead, or why it could not be.
         std::optional<std::string> recoveryPath;
         std::string recoveryError;
         // The folder's file as written.
-        std::optional<FileStamp> stamp;
+        std::optional<FileIdentity> stamp;
         // Why the record could not be written.
         std::string recordError;
     };
@@ -103,20 +115,27 @@ public:
     // The folder's SELECT.TXT is there and is not the one this keeper last loaded or saved:
     // another program wrote it while the folder was open.
     bool changedBehind(const std::string& folder) const;
-    // Keeps the list, or the folder's SELECT.TXT as it is now, as the folder's recovery copy, which
-    // a later save leaves in place (it holds the version the user did not take). Returns the
-    // copy's path; throws AppError when it cannot be written.
+    // Keeps the list, or the folder's SELECT.TXT as it is now, as a recovery copy of the folder's,
+    // which a later save leaves in place (it holds the version the user did not take). Returns the
+    // copy's path; throws AppError when it cannot be written. The file kept aside is the one the
+    // next save expects to replace.
     std::string keepListAside(const std::vector<std::string>& photoPaths, const SelectList& list);
     std::string keepFileAside(const std::string& folder, const std::vector<std::string>& photoPaths);
+
+    // The recovery copy that holds this keeper's own work; empty when none.
+    const std::string& workCopy() const { return workCopy_; }
+    // Runs on the writing thread right before the folder's file is checked and replaced.
+    void setBeforeReplace(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
 
 private:
     StateStore store_;
     SelectLines saved_;
     // The folder's SELECT.TXT as last loaded or saved; nullopt while it has none.
-    std::optional<FileStamp> folderFile_;
-    // The recovery copy is this session's own (written now, or taken at opening): a later save
-    // into the folder makes it needless.
-    bool ownsRecovery_ = false;
+    std::optional<FileIdentity> folderFile_;
+    // The recovery copy of this session's own work (written by a save the folder would not take,
+    // or taken at opening); empty when none. A later save into the folder makes it needless.
+    std::string workCopy_;
+    std::function<void()> beforeReplace_;
     bool toldFolderTrouble_ = false;
     bool toldRecordTrouble_ = false;
 };

@@ -92,18 +92,41 @@ std::string readWholeFile(const std::string& path)
     return bytes;
 }
 
-void writeFileAtomic(const std::string& path, const std::string& bytes)
+namespace {
+
+FileIdentity identityOf(const struct stat& st)
+{
+    return FileIdentity { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        FileStamp { static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec) } };
+}
+
+struct AtomicOptions {
+    std::optional<mode_t> mode;
+    bool checked = false;
+    const std::optional<FileIdentity>* expected = nullptr;
+    const std::function<void()>* beforeCheck = nullptr;
+};
+
+std::optional<FileIdentity> writeAtomic(const std::string& path, const std::string& bytes, const AtomicOptions& options)
 {
     if (!isSystemPath(path))
         throw AppError(formatMessage(kCannotCreate, path));
     mode_t mode = 0666 & ~currentUmask();
     struct stat st { };
-    if (::stat(path.c_str(), &st) == 0) {
+    if (options.mode) {
+        // A file the program keeps for itself: whatever else is there (a planted link, FIFO or
+        // device) is replaced by the rename, which never follows it. Only a folder stays.
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            throw AppError(formatMessage(kCannotCreate, path));
+    } else if (::stat(path.c_str(), &st) == 0) {
         // A read-only file stays protected even for a user (root) whom the kernel would let write.
         if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)
             throw AppError(formatMessage(kCannotCreate, path));
         mode = st.st_mode & 07777;
     }
+    if (options.mode)
+        mode = *options.mode;
 
     std::string folder = folderPart(path);
     if (folder.empty())
@@ -113,16 +136,61 @@ void writeFileAtomic(const std::string& path, const std::string& bytes)
     if (fd.get() < 0)
         throw AppError(formatMessage(kCannotCreate, path));
 
-    const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes.data(), bytes.size())
-        && ::fsync(fd.get()) == 0;
-    if (fd.close() != 0 || !written) {
+    struct stat written { };
+    // Its identity is taken from the descriptor: after the rename the path may already hold another
+    // program's file, which must not be taken for this one.
+    const bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes.data(), bytes.size())
+        && ::fsync(fd.get()) == 0 && ::fstat(fd.get(), &written) == 0;
+    if (fd.close() != 0 || !ok) {
         ::unlink(temp.c_str());
         throw AppError("Stream write error");
+    }
+    if (options.checked) {
+        if (options.beforeCheck && *options.beforeCheck)
+            (*options.beforeCheck)();
+        const auto now = fileIdentity(path);
+        if (now && now != *options.expected) {
+            ::unlink(temp.c_str());
+            return std::nullopt;
+        }
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         throw AppError(formatMessage(kCannotCreate, path));
     }
+    return identityOf(written);
+}
+
+} // namespace
+
+void writeFileAtomic(const std::string& path, const std::string& bytes)
+{
+    writeAtomic(path, bytes, {});
+}
+
+void writeFileAtomic(const std::string& path, const std::string& bytes, unsigned mode)
+{
+    AtomicOptions options;
+    options.mode = static_cast<mode_t>(mode);
+    writeAtomic(path, bytes, options);
+}
+
+std::optional<FileIdentity> writeFileAtomicIfUnchanged(const std::string& path, const std::string& bytes,
+    const std::optional<FileIdentity>& expected, const std::function<void()>& beforeCheck)
+{
+    AtomicOptions options;
+    options.checked = true;
+    options.expected = &expected;
+    options.beforeCheck = &beforeCheck;
+    return writeAtomic(path, bytes, options);
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path)
+{
+    struct stat st { };
+    if (path.empty() || !isSystemPath(path) || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return identityOf(st);
 }
 
 bool FileStamp::modifiedAfter(const FileStamp& other) const
@@ -138,6 +206,26 @@ std::optional<FileStamp> fileStamp(const std::string& path)
         return std::nullopt;
     return FileStamp { static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
         static_cast<std::int64_t>(st.st_mtim.tv_nsec) };
+}
+
+bool setModeNoFollow(const std::string& path, unsigned mode)
+{
+    if (!isSystemPath(path))
+        return false;
+    return ::fchmodat(AT_FDCWD, path.c_str(), static_cast<mode_t>(mode), AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool isLeftTemporaryName(std::string_view name, bool hidden)
+{
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.size() - dot != 7 || dot == 0)
+        return false;
+    for (const char c : name.substr(dot + 1)) {
+        const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alphanumeric)
+            return false;
+    }
+    return hidden ? name.front() == '.' && dot > 1 : name.front() != '.';
 }
 
 bool removeFile(const std::string& path)
@@ -195,7 +283,9 @@ int openFolderBelow(int rootFd, std::string_view relative, std::string* failedAt
     return current.release();
 }
 
-bool makePath(const std::string& path)
+namespace {
+
+bool makePathWith(const std::string& path, mode_t mode)
 {
     if (path.empty() || !isSystemPath(path)) {
         errno = path.empty() ? ENOENT : EINVAL;
@@ -210,7 +300,7 @@ bool makePath(const std::string& path)
         const auto end = next == std::string::npos ? path.size() : next;
         current = path.substr(0, end);
         if (!current.empty() && !isDirectory(current)) {
-            if (::mkdir(current.c_str(), 0777) != 0 && errno != EEXIST)
+            if (::mkdir(current.c_str(), mode) != 0 && errno != EEXIST)
                 return false;
         }
         if (next == std::string::npos)
@@ -218,6 +308,18 @@ bool makePath(const std::string& path)
         pos = next + 1;
     }
     return isDirectory(path);
+}
+
+} // namespace
+
+bool makePath(const std::string& path)
+{
+    return makePathWith(path, 0777);
+}
+
+bool makePrivatePath(const std::string& path)
+{
+    return makePathWith(path, kPrivateFolderMode);
 }
 
 int openFolder(const std::string& path, int* error)

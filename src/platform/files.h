@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +35,19 @@ std::string readWholeFile(const std::string& path);
 // file, a folder in its place, a missing or unwritable folder) and "Stream write error" when the
 // storage refuses bytes.
 void writeFileAtomic(const std::string& path, const std::string& bytes);
+// The same, with the file's permission bits set to `mode` (also when it replaces a file that had
+// others): for the files the program keeps for itself. Anything but a folder at the path (a link, a
+// FIFO, a read-only file) is replaced, never followed or written through.
+void writeFileAtomic(const std::string& path, const std::string& bytes, unsigned mode);
+// The files and folders that the program keeps for itself: its user's alone.
+inline constexpr unsigned kPrivateFileMode = 0600;
+inline constexpr unsigned kPrivateFolderMode = 0700;
 
 // Creates the folder and every missing parent. True when the folder exists afterwards; else errno
 // holds the cause.
 bool makePath(const std::string& path);
+// The same, with the folders it makes open to the user alone (kPrivateFolderMode).
+bool makePrivatePath(const std::string& path);
 
 // Opens the existing folder at the path (following links: the path is the user's); -1 with *error
 // set when it cannot be opened.
@@ -61,6 +71,34 @@ struct FileStamp {
 
 // The stamp of the file at the path (following links); nullopt when there is none or it is a folder.
 std::optional<FileStamp> fileStamp(const std::string& path);
+
+// Which file is at a path and how it stood: another file put there (renamed over it) has another
+// inode, one written in place another size or modification time.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    FileStamp stamp;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file at the path (following links); nullopt when there is none or it is a
+// folder.
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+
+// writeFileAtomic() for a file that another program may change too: the new file is written and
+// synced aside, and only renamed over the path while the file there is still `expected` (or no
+// file is there: nothing to lose). `beforeCheck` runs right before that check (tests change the
+// file there). Returns the identity of the file written, or nullopt when the file had changed: it
+// then stays as it is and nothing is left behind. Throws as writeFileAtomic() does.
+std::optional<FileIdentity> writeFileAtomicIfUnchanged(const std::string& path, const std::string& bytes,
+    const std::optional<FileIdentity>& expected, const std::function<void()>& beforeCheck = {});
+
+// Sets the permission bits of the file or folder at the path, never through a link (a link there is
+// left as it is). True when they are set.
+bool setModeNoFollow(const std::string& path, unsigned mode);
+
+// The path is a temporary file that writeFileAtomic() (".<name>.XXXXXX") or a QTemporaryFile
+// ("<name>.XXXXXX") left behind, judged by its file name alone.
+bool isLeftTemporaryName(std::string_view name, bool hidden);
 
 // Removes the file (not a folder). True when nothing is at the path afterwards.
 bool removeFile(const std::string& path);

@@ -3,6 +3,7 @@
 #include "platform/app_error.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/user_folders.h"
 
 #include <charconv>
@@ -31,14 +32,13 @@ std::string Preferences::defaultPath()
 void Preferences::load()
 {
     lines_.clear();
-    std::string bytes;
-    try {
-        if (!isFile(path_))
-            return;
-        bytes = readWholeFile(path_);
-    } catch (const AppError&) {
-        return;
-    }
+    if (const auto bytes = readRegularFile(path_, kMaxBytes, Links::Follow))
+        parse(*bytes);
+}
+
+void Preferences::parse(const std::string& bytes)
+{
+    lines_.clear();
     std::size_t at = 0;
     while (at < bytes.size()) {
         std::size_t end = bytes.find_first_of("\r\n", at);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,8 +20,13 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // Reads the file. A missing or unreadable file means the defaults: nothing is reported.
+    // Reads the file. A missing or unreadable file means the defaults: nothing is reported. So does
+    // anything that is no regular file of at most kMaxBytes (a FIFO, a device, a link to one): the
+    // file may be a link the user made (a shared set of settings), so a link to a file is followed.
     void load();
+    // The lines of a preferences file's bytes (what load() keeps).
+    void parse(const std::string& bytes);
+    static constexpr std::size_t kMaxBytes = 1u << 20;
     // Writes the file whole through a temporary file, making its folder first. The file is read
     // again first and only the keys set or removed here since the last save are changed in it, so
     // that two windows closing one after the other keep each other's choices. Throws AppError when

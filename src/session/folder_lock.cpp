@@ -46,8 +46,10 @@ bool FolderLock::acquire(const std::string& folder)
     if (held() && key == folder_)
         return true;
     release();
-    if (!makePath(lockFolder_))
+    // The lock files name the folders the user sorts: for the user's eyes alone.
+    if (!makePrivatePath(lockFolder_))
         return true;
+    setModeNoFollow(lockFolder_, kPrivateFolderMode);
     const std::string path = lockFolder_ + kPathSeparator + lockName(key);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)

@@ -14,6 +14,9 @@ namespace {
 
 const char* const kSelectFile = "SELECT.TXT";
 
+// How many times in a row a save asks about a file that another program changes again meanwhile.
+constexpr int kConflictRounds = 5;
+
 const char* const kDefaultNames[kCategoryCount] = { "分類名稱可修改_01", "分類名稱可修改_02",
     "分類名稱可修改_03", "分類名稱可修改_04", "分類名稱可修改_05", "分類名稱可修改_06" };
 
@@ -29,10 +32,25 @@ SortingSession::SortingSession(StateStore store)
 {
 }
 
-void SortingSession::setSaveTimer(Timer& timer, std::function<void()> due)
+void SortingSession::setSaveTimer(Timer& timer, Heard told)
 {
     schedule_.reset();
-    schedule_ = std::make_unique<SaveSchedule>(timer, std::move(due));
+    told_ = std::move(told);
+    schedule_ = std::make_unique<SaveSchedule>(timer, [this] { scheduledSave(); });
+}
+
+void SortingSession::scheduledSave()
+{
+    const Heard told = told_ ? told_ : [](const SelectionKeeper::Saved&) {};
+    try {
+        saveInBackground(told);
+    } catch (const AppError& error) {
+        // Nobody waits on a timer to hear a failure: it is told like any outcome.
+        SelectionKeeper::Saved failed;
+        failed.message = error.what();
+        failed.tell = true;
+        told(failed);
+    }
 }
 
 void SortingSession::listPhotos(const std::string& pattern)
@@ -175,7 +193,11 @@ void SortingSession::saveInBackground(Heard heard)
     auto written = std::make_shared<SelectionKeeper::Written>();
     writer_->run([snapshot, written] { *written = SelectionKeeper::write(*snapshot); },
         [this, snapshot, written, heard = std::move(heard)] {
-            const SelectionKeeper::Saved saved = keeper_.takeBack(std::move(*snapshot), *written);
+            SelectionKeeper::Saved saved = keeper_.takeBack(std::move(*snapshot), *written);
+            // Another program wrote the file while this save was on its way: nothing was written
+            // over, and the question is put here as before any save.
+            if (saved.conflict)
+                saved = saveNow();
             // What changed while this one was written goes next, before the outcome is told (a
             // message box would hold it back for as long as it is open).
             if (Heard following = std::exchange(followingSave_, nullptr))
@@ -196,12 +218,30 @@ void SortingSession::settleSave()
 
 SelectionKeeper::Saved SortingSession::saveNow()
 {
-    std::string note;
-    if (auto settled = settleChangedFile(note))
-        return *settled;
-    SelectionKeeper::Saved saved = keeper_.save(*photos_, list_);
-    if (!note.empty() && saved.written) {
-        saved.message = saved.message.empty() ? note : note + "\n" + saved.message;
+    std::string notes;
+    SelectionKeeper::Saved saved;
+    // The file may be changed again between the question and the save: each version is asked
+    // about in turn, and a file that will not hold still is left to the other program.
+    for (int round = 0; round < kConflictRounds; ++round) {
+        std::string note;
+        if (auto settled = settleChangedFile(note))
+            return *settled;
+        if (!note.empty())
+            notes += (notes.empty() ? "" : "\n") + note;
+        saved = keeper_.save(*photos_, list_);
+        if (!saved.conflict)
+            break;
+    }
+    if (saved.conflict) {
+        const std::string file = list_.folder() + kPathSeparator + kSelectFile;
+        saved.tell = true;
+        saved.message = "「" + file + "」一直被別的程式改寫，這次沒有存入。"
+            + (saved.kept ? "這個視窗的勾選和分類名稱已另存一份備份：\n" + keeper_.workCopy()
+                          : "這個視窗的勾選和分類名稱目前只留在程式中。\n" + saved.message);
+        saved.conflict = false;
+    }
+    if (!notes.empty() && (saved.written || saved.tell)) {
+        saved.message = saved.message.empty() ? notes : notes + "\n" + saved.message;
         saved.tell = true;
     }
     return saved;

@@ -33,9 +33,10 @@ public:
     SortingSession(const SortingSession&) = delete;
     SortingSession& operator=(const SortingSession&) = delete;
 
-    // The clock for the saves after changes, and what runs when one is due (the window saves and
-    // tells the user what went wrong).
-    void setSaveTimer(Timer& timer, std::function<void()> due);
+    using Heard = std::function<void(const SelectionKeeper::Saved&)>;
+    // The clock for the saves after changes. When one is due the session saves by itself (through
+    // the save writer, saveInBackground()) and `told` hears the outcome, for the window to show.
+    void setSaveTimer(Timer& timer, Heard told);
     // Where the saves after changes are written (null: at once, on the caller's thread). A save
     // still being written is heard first.
     void setSaveWriter(BackgroundWork* writer);
@@ -44,6 +45,8 @@ public:
     // since it was loaded or saved: true to take the file as it is now, false to keep this
     // session's work. The version not taken is kept as the folder's recovery copy.
     void setAsk(SelectionKeeper::Ask ask) { ask_ = std::move(ask); }
+    // Runs on the writing thread right before the folder's file is checked and replaced.
+    void setBeforeReplace(std::function<void()> hook) { keeper_.setBeforeReplace(std::move(hook)); }
 
     // --- The folder ------------------------------------------------------------------------
     const std::string& sourceDir() const { return sourceDir_; }
@@ -100,7 +103,6 @@ public:
     SelectionKeeper::Saved save();
     // The save that the schedule runs: nothing when the list belongs elsewhere or holds no work.
     std::optional<SelectionKeeper::Saved> saveIfWork();
-    using Heard = std::function<void(const SelectionKeeper::Saved&)>;
     // saveIfWork() written by the save writer: what to write is taken now, the writing runs away
     // from this thread, and `heard` gets the outcome back on this thread. A save due while another
     // is written follows as soon as that one is back, so that one file never has two writers.
@@ -178,6 +180,8 @@ public:
 
 private:
     void listChanged();
+    // The save that the schedule starts.
+    void scheduledSave();
     // Before a save: when another program changed the folder's file, asks which version to keep
     // and keeps the other aside. A result means the save is done with (the file was taken, or
     // nothing could be kept aside); `note` gets what to tell after a save that goes on.
@@ -199,6 +203,7 @@ private:
     bool readOnly_ = false;
     SelectionKeeper::Ask ask_;
     std::unique_ptr<SaveSchedule> schedule_;
+    Heard told_;
     BackgroundWork* writer_ = nullptr;
     // A save came due while another was written: how its outcome is heard.
     Heard followingSave_;

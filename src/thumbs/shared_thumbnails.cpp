@@ -1,19 +1,24 @@
 #include "thumbs/shared_thumbnails.h"
 
+#include "platform/regular_file.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #ifndef PELAMIRA_VERSION
 #error "PELAMIRA_VERSION names the program's version in the cache's entries"
@@ -42,6 +47,21 @@ constexpr int kPngQuality = 80;
 constexpr int kSlack = 1;
 // No thumbnail of the standard is larger; a file that claims more is not decoded.
 constexpr int kLargestThumbnail = 1024 + kSlack;
+
+// Opens a cache file for reading. The cache is shared with every program of the user's, so
+// whatever sits at the path may have been planted: a FIFO would block open() for ever and a link
+// may lead anywhere. Only a regular file that is no link is opened, without ever blocking.
+bool openCacheFile(const std::string& path, QFile& file)
+{
+    RegularFile opened = openRegularFile(path, Links::Refuse);
+    if (!opened)
+        return false;
+    const int fd = opened.fd.release();
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}
 
 // Reads the PNG unless its header claims a picture no thumbnail has.
 bool readThumbnail(QImageReader& reader, QImage& image)
@@ -141,6 +161,31 @@ std::string SharedThumbnails::failurePath(const std::string& path) const
     return folder_ + "/" + failureFolder() + "/" + nameOf(path);
 }
 
+void SharedThumbnails::removeLeftTemporaries(std::int64_t nowSeconds) const
+{
+    std::vector<std::string> folders { folder_ + "/" + failureFolder() };
+    for (const int size : kSizes)
+        folders.push_back(folder_ + "/" + sizeFolder(size));
+    for (const std::string& folder : folders) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            continue;
+        std::vector<std::string> left;
+        while (const dirent* entry = ::readdir(dir)) {
+            // Only what write() makes: "<md5>.png.XXXXXX"; other programs' files stay.
+            const std::string name = entry->d_name;
+            if (name.size() == 32 + 4 + 7 && name.compare(32, 5, ".png.") == 0 && isLeftTemporaryName(name, false))
+                left.push_back(folder + "/" + name);
+        }
+        ::closedir(dir);
+        for (const std::string& path : left) {
+            struct stat st { };
+            if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtim.tv_sec + 60 < nowSeconds)
+                ::unlink(path.c_str());
+        }
+    }
+}
+
 QSize SharedThumbnails::thumbnailSize(QSize photo, int size)
 {
     if (photo.isEmpty() || (photo.width() <= size && photo.height() <= size))
@@ -175,7 +220,10 @@ QImage SharedThumbnails::find(
     for (int candidate : kSizes) {
         if (candidate < size)
             continue;
-        QImageReader reader(text(thumbnailPath(path, candidate)), "png");
+        QFile file;
+        if (!openCacheFile(thumbnailPath(path, candidate), file))
+            continue;
+        QImageReader reader(&file, "png");
         // Text before the pixels tells a thumbnail of another file without decoding it.
         const QString early = reader.text(kUriKey);
         if (!early.isEmpty() && early != uri)
@@ -191,7 +239,10 @@ QImage SharedThumbnails::find(
 
 std::optional<std::string> SharedThumbnails::failure(const std::string& path, const FileStamp& stamp) const
 {
-    QImageReader reader(text(failurePath(path)), "png");
+    QFile file;
+    if (!openCacheFile(failurePath(path), file))
+        return std::nullopt;
+    QImageReader reader(&file, "png");
     QImage image;
     if (!readThumbnail(reader, image) || !valid(image, path, stamp))
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ public:
     // Where the photo's thumbnail of the size, and its failure entry, are kept.
     std::string thumbnailPath(const std::string& path, int size) const;
     std::string failurePath(const std::string& path) const;
+
+    // Removes the temporary files of thumbnails being written that a killed run left in the size
+    // and failure folders, once they are older than a minute; the cache's own files stay.
+    void removeLeftTemporaries(std::int64_t nowSeconds) const;
 
     // The photo (upright) fitted into size x size, never enlarged.
     static QSize thumbnailSize(QSize photo, int size);

@@ -129,7 +129,7 @@ TEST_F(GivenFolderTest, StartingWithAFolderOffersOnlyThatFolderItsRecoveryCopy)
             + (c.newCopy ? ", copy for the given" : "") + (c.answer ? ", taken" : ", not taken"));
         const StateStore store(stateDir());
         for (const auto& [folder, pending] : { std::pair { oldFolder, c.oldCopy }, std::pair { newFolder, c.newCopy } }) {
-            store.removeRecovery(folder);
+            store.removeRecoveries(folder);
             if (pending)
                 store.writeRecovery(folder, { names, "0001=0010000000" }, { { 1, "IMG_0001.JPG" } }, std::nullopt);
         }

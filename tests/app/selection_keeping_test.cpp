@@ -85,7 +85,7 @@ TEST_F(SelectionKeepingTest, ChangesReachTheFileWithinASecondAndABurstGivesOneWr
     TForm1& w = start();
 
     tick("B.JPG", "101000");
-    saveClock().advance(499);
+    saveClock().advance(200);
     EXPECT_FALSE(pathExists(selectFile(folder)));
     // Typing a name is part of the same burst: each letter puts the save off again.
     w.Edit2->setFocus();
@@ -105,12 +105,17 @@ TEST_F(SelectionKeepingTest, ChangesReachTheFileWithinASecondAndABurstGivesOneWr
     EXPECT_EQ(inodeOf(selectFile(folder)), written);
     EXPECT_FALSE(saveClock().pending());
 
-    // Changes that never pause still reach the file, at least every two seconds.
+    // Changes that never pause still reach the file, three quarters of a second after the oldest
+    // one not saved yet.
     for (int step = 0; step < 5; ++step) {
         tick("C.JPG", step % 2 ? "000000" : "000001");
         saveClock().advance(400);
     }
     EXPECT_NE(inodeOf(selectFile(folder)), written);
+    // The last change came 400 ms ago: the pause after it ends 100 ms from now.
+    saveClock().advance(99);
+    EXPECT_EQ(readBytes(selectFile(folder)).find("0002=0000010000\r\n"), std::string::npos);
+    saveClock().advance(1);
     EXPECT_NE(readBytes(selectFile(folder)).find("0002=0000010000\r\n"), std::string::npos);
 
     // A folder only looked at gets no file, however long the program runs.
@@ -367,11 +372,12 @@ TEST_F(SelectionKeepingTest, WorkTheFolderWillNotTakeIsKeptAsARecoveryCopyAndOff
         writeBytes(selectFile(folder), kDefaultNames + "0000=0000000001\r\n");
         remember(folder);
         TForm1& w = start();
-        const std::string copy = w.stateStore().recoveryPath(folder);
         t.cause(folder);
 
         tick("B.JPG", "010000");
         saveClock().advance(1000);
+        const std::string copy = w.stateStore().recoveryPath(folder);
+        ASSERT_FALSE(copy.empty());
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_NE(dialogs.messages[0].find(copy), std::string::npos) << dialogs.messages[0];
         // Told once: later changes update the copy without a word, and so does closing.
@@ -511,9 +517,10 @@ TEST_F(SelectionKeepingTest, ADeclinedRecoveryCopyStaysAndIsNotOfferedOnceTheFol
     ASSERT_EQ(::chmod(selectFile(folder).c_str(), 0444), 0);
     remember(folder);
     TForm1& w = start();
-    const std::string copy = w.stateStore().recoveryPath(folder);
+    const StateStore store = w.stateStore();
     tick("A.JPG", "100000");
     closeWindow();
+    const std::string copy = store.recoveryPath(folder);
     ASSERT_TRUE(isFile(copy));
     ASSERT_EQ(::chmod(selectFile(folder).c_str(), 0644), 0);
 

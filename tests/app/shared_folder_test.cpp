@@ -110,13 +110,19 @@ TEST_F(SharedFolderTest, ASelectionFileChangedBehindTheWindowIsNotOverwrittenWit
     EXPECT_NE(readBytes(copy).find("0003=1000000000"), std::string::npos);
     EXPECT_EQ(readBytes(folder + "/SELECT.TXT"), "SELECT_01_NAME=theirs\r\n0003=0000100000\r\n");
 
-    // Once more, and this window's work is kept: the file's version goes aside.
+    // Once more, and this window's work is kept: the file's version goes aside, into a copy of
+    // its own beside the first one.
     writeBytes(folder + "/SELECT.TXT", "SELECT_01_NAME=again\r\n0000=0000010000\r\n");
     clickBox(2);
+    const StateStore store = w.stateStore();
     closeWindow();
     ASSERT_EQ(dialogs.questions.size(), 2u);
     EXPECT_NE(readBytes(folder + "/SELECT.TXT").find("0003=0100100000"), std::string::npos);
-    EXPECT_NE(readBytes(copy).find("0000=0000010000"), std::string::npos);
+    const auto copies = store.recoveries(folder);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_NE(readBytes(copies[0].path).find("0000=0000010000"), std::string::npos);
+    EXPECT_EQ(copies[1].path, copy);
+    EXPECT_NE(readBytes(copy).find("0003=1000000000"), std::string::npos);
 }
 
 } // namespace

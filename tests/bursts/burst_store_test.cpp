@@ -4,6 +4,8 @@
 #include "platform/app_error.h"
 #include "platform/files.h"
 #include "support/jpeg_fixtures.h"
+#include "support/deadline.h"
+#include "support/planted_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +171,31 @@ TEST(BurstStoreTest, AnOpeningAfterASaveReadsOnlyWhatChanged)
     store.save(second);
     BurstFacts third = store.load(folder);
     EXPECT_EQ(readHeaders(third, folder, now), 0);
+}
+
+// A facts file linked to /dev/zero would be read until memory runs out, a FIFO would block the
+// reading thread for ever: each is no facts, at once, and the next save replaces it.
+TEST(BurstStoreTest, APlantedFifoLinkOrHugeFileIsNoFactsAndIsWrittenOver)
+{
+    for (const test::Planting& planting : test::plantings()) {
+        SCOPED_TRACE(planting.what);
+        TempDir dir;
+        const BurstStore store(dir.file("state"));
+        BurstFacts facts("/photos/trip");
+        facts.forFile("a.jpg", FileStamp { 1, 2, 3 }).sharpness = 0.5;
+        store.save(facts);
+        const std::string file = store.path("/photos/trip");
+        ASSERT_TRUE(::unlink(file.c_str()) == 0 && planting.make(file, BurstStore::kMaxFactsBytes));
+        ASSERT_TRUE(test::endsWithin(std::chrono::seconds(20), [&] {
+            EXPECT_EQ(store.load("/photos/trip").size(), 0u);
+        })) << "a read hangs";
+        store.save(facts);
+        EXPECT_EQ(store.load("/photos/trip").size(), 1u);
+        struct stat st { };
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
 }
 
 } // namespace

@@ -126,3 +126,56 @@ TEST(FilesTest, ANewFolderTakesTheNextFreeNameAndIsAlwaysOneItMade)
 
 } // namespace
 } // namespace pelamira
+
+namespace pelamira {
+namespace {
+
+// The file is replaced only while it is the one expected; any other version at the path (renamed
+// over it, written in place, or new) stays, and nothing of the write is left behind.
+TEST(FilesTest, AWriteIfUnchangedNeverReplacesAnotherVersion)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("SELECT.TXT");
+    struct Case {
+        const char* what;
+        std::function<void()> change; // runs right before the check
+        bool replaced;
+    };
+    const std::vector<Case> cases = {
+        { "untouched", [] {}, true },
+        { "renamed over", [&] {
+             test::writeBytes(dir.file("other"), "old\n");
+             ASSERT_EQ(::rename(dir.file("other").c_str(), path.c_str()), 0);
+         },
+            false },
+        { "written in place, another size", [&] { test::writeBytes(path, "longer\n"); }, false },
+        { "removed: nothing to lose", [&] { ::unlink(path.c_str()); }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::writeBytes(path, "old\n");
+        const auto expected = fileIdentity(path);
+        ASSERT_TRUE(expected);
+        std::string seen;
+        const auto written = writeFileAtomicIfUnchanged(path, "new\n", expected, [&] {
+            c.change();
+            seen = test::readBytes(path);
+        });
+        EXPECT_EQ(written.has_value(), c.replaced);
+        EXPECT_EQ(test::readBytes(path), c.replaced ? "new\n" : seen);
+        if (written)
+            EXPECT_EQ(written, fileIdentity(path));
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            ++entries;
+        EXPECT_EQ(entries, 1) << "a temporary file left behind";
+    }
+
+    // A file where none was expected is another program's.
+    test::writeBytes(path, "theirs\n");
+    EXPECT_FALSE(writeFileAtomicIfUnchanged(path, "new\n", std::nullopt));
+    EXPECT_EQ(test::readBytes(path), "theirs\n");
+}
+
+} // namespace
+} // namespace pelamira

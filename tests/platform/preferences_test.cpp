@@ -2,6 +2,8 @@
 
 #include "platform/app_error.h"
 #include "support/environment_variable.h"
+#include "support/deadline.h"
+#include "support/planted_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,29 @@ TEST(PreferencesTest, AnUnreadableFileMeansDefaultsAndAFailedWriteLeavesTheOldFi
     // The change that could not be written is written by the next save.
     kept.save();
     EXPECT_EQ(readBytes(path), "window.x=6\n");
+}
+
+// Nothing at the preferences' path may hold up the start: a FIFO, a link to /dev/zero or a huge
+// file means the defaults, at once. A link to a file is the user's own (a shared set of settings).
+TEST(PreferencesTest, AFifoDeviceOrHugeFileMeansTheDefaultsAtOnce)
+{
+    for (const test::Planting& planting : test::plantings()) {
+        SCOPED_TRACE(planting.what);
+        TempDir dir;
+        const std::string path = dir.file("preferences.ini");
+        ASSERT_TRUE(planting.make(path, Preferences::kMaxBytes));
+        Preferences preferences(path);
+        ASSERT_TRUE(test::endsWithin(std::chrono::seconds(20), [&] {
+            preferences.load();
+            EXPECT_FALSE(preferences.value("window.x"));
+        })) << "the read hangs";
+    }
+    TempDir dir;
+    writeBytes(dir.file("shared.ini"), "window.x=5\n");
+    ASSERT_EQ(::symlink(dir.file("shared.ini").c_str(), dir.file("preferences.ini").c_str()), 0);
+    Preferences linked(dir.file("preferences.ini"));
+    linked.load();
+    EXPECT_EQ(linked.value("window.x"), "5");
 }
 
 } // namespace

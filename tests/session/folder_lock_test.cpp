@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace pelamira {
 namespace {
 
@@ -44,8 +46,23 @@ TEST(FolderLockTest, LivesInTheRuntimeFolderOrElseTheStateFolder)
         EXPECT_EQ(
             FolderLock::lockFolder("/home/u/.local/state/pelamira"), "/home/u/.local/state/pelamira/locks");
     }
-    // A folder for lock files that cannot be made refuses nobody.
+    // The lock files name the folders sorted: their folder is the user's alone, also when an older
+    // run made it open to all.
     test::TempDir dir;
+    {
+        test::makeDir(dir.file("runtime/pelamira"));
+        ASSERT_EQ(::chmod(dir.file("runtime/pelamira").c_str(), 0755), 0);
+        FolderLock lock(dir.file("runtime/pelamira"));
+        EXPECT_TRUE(lock.acquire("/photos/trip"));
+        struct stat st { };
+        ASSERT_EQ(::stat(dir.file("runtime/pelamira").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        FolderLock fresh(dir.file("runtime/new/pelamira"));
+        EXPECT_TRUE(fresh.acquire("/photos/trip"));
+        ASSERT_EQ(::stat(dir.file("runtime/new/pelamira").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+    // A folder for lock files that cannot be made refuses nobody.
     test::writeBytes(dir.file("file"), "");
     FolderLock nowhere(dir.file("file/locks"));
     FolderLock other(dir.file("file/locks"));

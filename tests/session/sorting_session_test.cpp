@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "support/environment_variable.h"
+#include "support/manual_background_work.h"
 #include "support/manual_timer.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +38,7 @@ protected:
             writeBytes(folder + "/SELECT.TXT", bytes);
         }
         session = std::make_unique<SortingSession>(StateStore(temp.file("state")));
-        session->setSaveTimer(timer, [this] { ++saves; });
+        session->setSaveTimer(timer, [this](const SelectionKeeper::Saved&) { ++saves; });
         session->setSourceDir(folder);
         session->listPhotos(folder + "/*.JPG");
         const auto opened = session->openSelection([](const std::string&) { return false; });
@@ -278,7 +279,7 @@ TEST_F(SortingSessionTest, ASecondSessionOnAFolderOnlyLooksUntilTheFirstLeavesIt
     const auto second = std::make_unique<SortingSession>(StateStore(temp.file("state")));
     ManualTimer secondTimer;
     int secondSaves = 0;
-    second->setSaveTimer(secondTimer, [&] { ++secondSaves; });
+    second->setSaveTimer(secondTimer, [&](const SelectionKeeper::Saved&) { ++secondSaves; });
     // The same folder, written another way, is the same folder.
     second->setSourceDir(folder + "/");
     second->listPhotos(folder + "/*.JPG");
@@ -359,6 +360,142 @@ TEST_F(SortingSessionTest, AFileChangedByAnotherProgramIsNeverOverwrittenSilentl
         ASSERT_TRUE(s.saveIfWork());
         EXPECT_EQ(questions.size(), 1u);
         EXPECT_EQ(test::readBytes(copy), inCopy);
+    }
+}
+
+// A conflict keeps the other program's version in a copy of its own: a second conflict never
+// writes over the first one's copy, and each message names the copy of its own version.
+TEST_F(SortingSessionTest, TwoConflictsInARowKeepBothVersions)
+{
+    SortingSession& s = open(4, { "SELECT_01_NAME=a" });
+    const std::string file = s.sourceDir() + "/SELECT.TXT";
+    int questions = 0;
+    s.setAsk([&](const std::string&) {
+        ++questions;
+        return false; // keep this window's work
+    });
+    s.setCategory(1, true, { 0 });
+    ASSERT_TRUE(s.saveIfWork()->written);
+
+    std::vector<std::string> copies;
+    for (const std::string version : { "0003=0000010000", "0003=0000100000" }) {
+        SCOPED_TRACE(version);
+        writeBytes(file, "SELECT_01_NAME=theirs\r\n" + version + "\r\n");
+        s.setCategory(2, !s.flags(1).has(2), { 1 });
+        const auto saved = s.saveIfWork();
+        ASSERT_TRUE(saved && saved->written);
+        const std::string copy = s.store().recoveryPath(s.sourceDir());
+        EXPECT_NE(saved->message.find(copy), std::string::npos) << saved->message;
+        EXPECT_NE(test::readBytes(copy).find(version), std::string::npos);
+        copies.push_back(copy);
+    }
+    EXPECT_EQ(questions, 2);
+    ASSERT_NE(copies[0], copies[1]);
+    EXPECT_NE(test::readBytes(copies[0]).find("0003=0000010000"), std::string::npos);
+    EXPECT_NE(test::readBytes(copies[1]).find("0003=0000100000"), std::string::npos);
+    const auto kept = s.store().recoveries(s.sourceDir());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].path, copies[1]); // newest first
+    EXPECT_NE(test::readBytes(file).find("0000=1000000000"), std::string::npos);
+}
+
+// Another program replaces the file after the save took its snapshot, right before the rename:
+// the save writes nothing over it, asks, and each version ends up in the file or in a copy.
+TEST_F(SortingSessionTest, AFileChangedRightBeforeTheRenameIsNeverWrittenOver)
+{
+    const std::string theirs = "0002=0000010000";
+    const std::string ours = "0000=0100000000";
+    for (const bool background : { false, true }) {
+        for (const bool takeFile : { false, true }) {
+            SCOPED_TRACE(std::string(background ? "on the writer" : "at once") + (takeFile ? ", file taken" : ", work kept"));
+            SortingSession& s = open(4, { "SELECT_01_NAME=a" }, std::string(background ? "b" : "s") + (takeFile ? "t" : "k"));
+            test::ManualBackgroundWork writer;
+            if (background)
+                s.setSaveWriter(&writer);
+            const std::string file = s.sourceDir() + "/SELECT.TXT";
+            int questions = 0;
+            s.setAsk([&](const std::string&) {
+                ++questions;
+                return takeFile;
+            });
+            int changes = 0;
+            s.setBeforeReplace([&] {
+                if (changes++ == 0)
+                    writeBytes(file, "SELECT_01_NAME=theirs\r\n" + theirs + "\r\n");
+            });
+            s.setCategory(2, true, { 0 });
+            std::optional<SelectionKeeper::Saved> saved;
+            if (background) {
+                s.saveInBackground([&](const SelectionKeeper::Saved& heard) { saved = heard; });
+                ASSERT_TRUE(writer.busy());
+                writer.work();
+                // Not yet heard: the other program's file is untouched and ours is aside.
+                EXPECT_NE(test::readBytes(file).find(theirs), std::string::npos);
+                EXPECT_EQ(questions, 0);
+                writer.hear();
+                writer.finish();
+            } else {
+                saved = s.saveIfWork();
+            }
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(questions, 1);
+            EXPECT_TRUE(saved->kept);
+            EXPECT_TRUE(saved->tell);
+            const std::string inFile = test::readBytes(file);
+            EXPECT_NE(inFile.find(takeFile ? theirs : ours), std::string::npos) << inFile;
+            EXPECT_EQ(inFile.find(takeFile ? ours : theirs), std::string::npos) << inFile;
+            // The version not in the file is in exactly one copy, which the message names.
+            const auto copies = s.store().recoveries(s.sourceDir());
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_NE(saved->message.find(copies[0].path), std::string::npos) << saved->message;
+            const std::string inCopy = test::readBytes(copies[0].path);
+            EXPECT_NE(inCopy.find(takeFile ? ours : theirs), std::string::npos) << inCopy;
+
+            // Settled: the next save asks nothing.
+            s.setBeforeReplace({});
+            s.setCategory(6, true, { 1 });
+            s.saveInBackground([](const SelectionKeeper::Saved&) {});
+            s.settleSave();
+            EXPECT_EQ(questions, 1);
+            EXPECT_TRUE(s.flags(1).has(6));
+            EXPECT_NE(test::readBytes(file).find("0001=0000010000"), std::string::npos);
+            s.setSaveWriter(nullptr);
+        }
+    }
+}
+
+// Several copies newer than the folder's file are offered newest first, one question each, until
+// one is taken; the copies not taken stay, and the one taken goes once its work is in the folder.
+TEST_F(SortingSessionTest, RecoveryCopiesAreOfferedNewestFirstUntilOneIsTaken)
+{
+    const std::string folder = temp.file("photos");
+    test::makeDir(folder);
+    for (const char* name : { "/IMG_0000.JPG", "/IMG_0001.JPG" })
+        writeBytes(folder + name, "");
+    const StateStore store(temp.file("state"));
+    const std::string older = store.writeRecovery(folder, { "0000=1000000000" }, {}, std::nullopt);
+    const std::string newer = store.writeRecovery(folder, { "0001=0100000000" }, {}, std::nullopt);
+    for (const bool takeNewest : { false, true }) {
+        SCOPED_TRACE(takeNewest ? "the newest taken" : "the newest declined");
+        SortingSession s(StateStore(temp.file("state")));
+        s.setSourceDir(folder);
+        s.listPhotos(folder + "/*.JPG");
+        std::vector<std::string> questions;
+        const auto opened = s.openSelection([&](const std::string& question) {
+            questions.push_back(question);
+            return takeNewest || questions.size() == 2;
+        });
+        s.namesShown(opened.names);
+        ASSERT_EQ(questions.size(), takeNewest ? 1u : 2u);
+        EXPECT_NE(questions[0].find(newer), std::string::npos);
+        if (!takeNewest)
+            EXPECT_NE(questions[1].find(older), std::string::npos);
+        EXPECT_TRUE(opened.mustSave);
+        EXPECT_NE(s.flags(takeNewest ? 1 : 0).ticks(), 0);
+        ASSERT_TRUE(s.save().written);
+        EXPECT_EQ(pathExists(older), false); // taken the first time round
+        EXPECT_EQ(pathExists(newer), !takeNewest);
+        ::unlink((folder + "/SELECT.TXT").c_str());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "thumbs/shared_thumbnails.h"
 
+#include "support/deadline.h"
+#include "support/planted_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -236,6 +239,55 @@ TEST_F(SharedThumbnailsTest, AFailureEntryHoldsForThatVersionOfThePhotoOnly)
     EXPECT_FALSE(cache.failure(photo, changed));
     // Another program's failure entries are not ours to read.
     EXPECT_NE(path.find("/fail/pelamira-"), std::string::npos);
+}
+
+// A FIFO in place of a thumbnail would block open() for ever, on a decoding thread that the
+// process then waits for at exit; a link may lead anywhere. Each is no thumbnail, at once, and the
+// next thumbnail written replaces it.
+TEST_F(SharedThumbnailsTest, APlantedFifoOrLinkIsNoThumbnailAndIsWrittenOver)
+{
+    for (const test::Planting& planting : test::plantings()) {
+        SCOPED_TRACE(planting.what);
+        const std::string thumbnail = cache.thumbnailPath(photo, 512);
+        const std::string failure = cache.failurePath(photo);
+        QDir().mkpath(QString::fromStdString(cache.folder() + "/x-large"));
+        QDir().mkpath(QString::fromStdString(cache.folder() + "/" + SharedThumbnails::failureFolder()));
+        for (const std::string& path : { thumbnail, failure }) {
+            ::unlink(path.c_str());
+            ASSERT_TRUE(planting.make(path, 64u << 20));
+        }
+        ASSERT_TRUE(test::endsWithin(std::chrono::seconds(20), [&] {
+            EXPECT_TRUE(cache.find(photo, stamp, 512, { 400, 300 }, { 4000, 3000 }).isNull());
+            EXPECT_FALSE(cache.failure(photo, stamp));
+        })) << "a read of the cache hangs";
+
+        ASSERT_TRUE(cache.store(photo, stamp, picture({ 1000, 750 }), { 4000, 3000 }, 512));
+        ASSERT_TRUE(cache.storeFailure(photo, stamp, "Wrong image format"));
+        EXPECT_EQ(cache.find(photo, stamp, 512, { 400, 300 }, { 4000, 3000 }).size(), QSize(512, 384));
+        EXPECT_EQ(cache.failure(photo, stamp), std::optional<std::string>("Wrong image format"));
+    }
+}
+
+// What a write that a kill cut short left beside its thumbnail goes once it is a minute old; the
+// thumbnails themselves and other programs' files stay.
+TEST_F(SharedThumbnailsTest, TemporaryFilesThatAKillLeftGoOnceOld)
+{
+    ASSERT_TRUE(cache.store(photo, stamp, picture({ 1000, 750 }), { 4000, 3000 }, 256));
+    const std::string thumbnail = cache.thumbnailPath(photo, 256);
+    const std::string old = thumbnail + ".aB3dE5";
+    const std::string fresh = thumbnail + ".Zz9Yy8";
+    const std::string others = cache.folder() + "/large/thumbnail-of-another-program.tmp";
+    for (const std::string& path : { old, fresh, others })
+        test::writeBytes(path, "half a png");
+    const auto now = static_cast<std::int64_t>(::time(nullptr));
+    const timespec then[2] = { { now - 120, 0 }, { now - 120, 0 } };
+    for (const std::string& path : { old, others })
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), then, 0), 0);
+    cache.removeLeftTemporaries(now);
+    EXPECT_FALSE(pathExists(old));
+    EXPECT_TRUE(pathExists(fresh));
+    EXPECT_TRUE(pathExists(others));
+    EXPECT_TRUE(pathExists(thumbnail));
 }
 
 } // namespace

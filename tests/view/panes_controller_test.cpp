@@ -114,7 +114,7 @@ protected:
         for (int i = 0; i < 6; ++i)
             test::writeBytes(folder + "/IMG_000" + std::to_string(i) + ".JPG", "");
         session = std::make_unique<SortingSession>(StateStore(temp.file("state")));
-        session->setSaveTimer(timer, [] {});
+        session->setSaveTimer(timer, [](const SelectionKeeper::Saved&) {});
         session->setSourceDir(folder);
         session->listPhotos(folder + "/*.JPG");
         session->namesShown(session->openSelection([](const std::string&) { return false; }).names);
