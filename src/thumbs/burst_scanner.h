@@ -79,8 +79,8 @@ public:
 
     // What is known of a photo (for tests and the benchmark).
     const PhotoFacts* facts(long long photo) const;
-    // Side jobs of this scanner waiting or running.
-    int busy() const { return busy_; }
+    // Side jobs of this scanner waiting or running, and a regrouping waiting for its pause.
+    int busy() const { return busy_ + (regroupScheduled_ ? 1 : 0); }
 
 signals:
     // Bursts, places or the sharpest frames may have changed.

@@ -10,6 +10,8 @@
 #include "support/temp_dir.h"
 #include "thumbs/thumb_loader.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -85,6 +87,8 @@ protected:
             QCoreApplication::processEvents();
             if (loader->idle() && scanner->busy() == 0)
                 break;
+            // A regrouping waits for a pause as long as a few of the last ones took.
+            QTest::qWait(2);
         }
         ASSERT_TRUE(loader->idle());
     }
@@ -296,6 +300,8 @@ TEST_F(BurstScannerTest, AFrameWhoseThumbnailIsDecodedIsScoredByThatDecodeAlone)
             QCoreApplication::processEvents();
             if (loader->idle() && scanner->busy() == 0)
                 break;
+            // A regrouping waits for a pause as long as a few of the last ones took.
+            QTest::qWait(2);
         }
         EXPECT_EQ(scoringJobs, thumbnails ? 0 : 3);
         SharpnessMeter meter;
