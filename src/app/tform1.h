@@ -168,6 +168,11 @@ public:
     static QRect burstBandRect(const QRect& cell);
     static QRect sharpestStarRect(const QRect& cell);
     static QColor burstColour(int burst);
+    // The sign of a shot with raw files ("RAW CR2"), at the left under the caption's line, and its
+    // fill; empty text for a shot without raw files.
+    static QString rawSignText(const Shot& shot);
+    static QRect rawSignRect(const QRect& cell, const QString& text);
+    static QColor rawSignColour() { return QColor(20, 90, 160); }
     static constexpr int kBurstBandHeight = 5;
 
     // Which screen shows: the grid, one photo large, photos compared, or one photo large over the
@@ -409,6 +414,7 @@ private:
     QString gridKeys() const;
     void followBursts();
     void drawBurstSigns(long long photo, const QRect& cell, QPainter& canvas);
+    void drawRawSign(long long photo, const QRect& cell, QPainter& canvas);
 
     // The compare view.
     std::vector<long long> photosToCompare() const;

@@ -101,6 +101,7 @@ void TForm1::DrawGrid1DrawCell(DrawGrid& sender, int aCol, int aRow, const QRect
 
     if (session_->isPhoto(photoIndex)) {
         drawBurstSigns(photoIndex, aRect, canvas);
+        drawRawSign(photoIndex, aRect, canvas);
         CategoryMarks::paint(canvas, aRect, session_->ticks(photoIndex));
     }
 

@@ -14,6 +14,8 @@
 
 #include <limits>
 
+#include <algorithm>
+
 namespace pelamira {
 
 namespace {
@@ -55,6 +57,16 @@ void TForm1::BitBtn4Click()
     request.homeFolder = homeFolder();
     request.sourceDir = session_->sourceDir();
     request.photos = session_->photoList();
+    // Every file of a ticked shot goes with its photo: the raw files and the sidecars.
+    const ShotTable& shots = session_->shots();
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        std::vector<std::string> files = shots[i].files();
+        if (files.size() <= 1)
+            continue;
+        request.companions.resize(shots.size());
+        files.erase(std::find(files.begin(), files.end(), shots[i].shown()));
+        request.companions[i] = std::move(files);
+    }
     request.selection = &session_->selectList();
     const auto edits = categoryEdits();
     for (std::size_t n = 0; n < edits.size(); ++n)

@@ -47,9 +47,15 @@ QString TForm1::cellToolTip(int col, int row) const
     const long long photo = cellPhoto(col, row);
     if (!session_->isPhoto(photo))
         return keys;
-    // The caption may be cut off by the cell's edge: the tip names the whole file first.
+    // The caption may be cut off by the cell's edge: the tip names the whole file first, then the
+    // other files of its shot (raw files, sidecars).
     const std::string& path = session_->photoList()[static_cast<std::size_t>(photo)];
-    return QString::fromStdString(afterLastSeparator(path)) + QStringLiteral("\n\n") + keys;
+    std::string names = afterLastSeparator(path);
+    if (static_cast<std::size_t>(photo) < session_->shots().size())
+        for (const std::string& file : session_->shots()[static_cast<std::size_t>(photo)].files())
+            if (file != path)
+                names += "\n" + afterLastSeparator(file);
+    return QString::fromStdString(names) + QStringLiteral("\n\n") + keys;
 }
 
 bool TForm1::showCellToolTip(const QHelpEvent& event)

@@ -1,5 +1,8 @@
 #include "bursts/capture_time_reader.h"
 
+#include "formats/raw_names.h"
+#include "formats/raw_preview.h"
+
 #include "formats/exif_header.h"
 #include "formats/jpeg_segments.h"
 #include "platform/regular_file.h"
@@ -26,6 +29,12 @@ CaptureTimeReader::~CaptureTimeReader() = default;
 
 std::optional<std::int64_t> CaptureTimeReader::read(const std::string& path)
 {
+    if (isRawFileName(path)) {
+        if (!raws_)
+            raws_ = std::make_unique<RawReader>();
+        const std::optional<RawFacts> facts = raws_->facts(path);
+        return facts ? facts->captureTime : std::nullopt;
+    }
     // Never blocks: a FIFO named like a photo is refused.
     const RegularFile file = openRegularFile(path, Links::Follow);
     if (!file)

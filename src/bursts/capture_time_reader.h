@@ -8,6 +8,8 @@
 
 namespace pelamira {
 
+class RawReader;
+
 // Reads photos' capture times from their Exif headers (formats/exif_header.h). One reader serves
 // one thread; it keeps its buffer from file to file.
 class CaptureTimeReader {
@@ -25,11 +27,13 @@ public:
     // scan of the JPEG file; nullopt when the file cannot be read, is no JPEG, or its header holds
     // no valid capture time. Reads the first kHeadBytes of the file, and the Exif segment whole
     // when it reaches past them and its part in the head holds no date. Never blocks on a file
-    // that is not a regular file.
+    // that is not a regular file. A camera's raw file (by its extension) is read by LibRaw: its
+    // own capture time (to the second).
     std::optional<std::int64_t> read(const std::string& path);
 
 private:
     std::unique_ptr<unsigned char[]> buffer_;
+    std::unique_ptr<RawReader> raws_;
 };
 
 } // namespace pelamira

@@ -154,6 +154,17 @@ std::string leavingRootMessage(int category, const std::string& name)
         + "\" 含有 \"..\"，會把檔案複製到輸出資料夾以外，已停止複製，沒有建立任何資料夾。";
 }
 
+namespace {
+
+const std::vector<std::string>& companionsOf(const CopyRequest& request, int photo)
+{
+    static const std::vector<std::string> none;
+    const auto at = static_cast<std::size_t>(photo);
+    return at < request.companions.size() ? request.companions[at] : none;
+}
+
+} // namespace
+
 CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progress)
 {
     return runCategoryCopy(request, progress,
@@ -214,7 +225,10 @@ CopyReport runCategoryCopy(
         for (int i = 0; i < photoCount; ++i) {
             const auto mask = CategoryFlags::of(*request.selection, i).ticks();
             ticked[static_cast<std::size_t>(i)] = mask;
-            total += std::popcount(mask);
+            const std::size_t others = companionsOf(request, i).size();
+            if (mask != 0 && others > 0)
+                report.withCompanions = true;
+            total += std::popcount(mask) * static_cast<int>(1 + others);
         }
     }
 
@@ -226,39 +240,48 @@ CopyReport runCategoryCopy(
         const auto mask = ticked[static_cast<std::size_t>(i)];
         if (mask == 0)
             continue;
-        const std::string& photo = request.photos[static_cast<std::size_t>(i)];
-        const std::string fileName = afterLastSeparator(photo);
-        for (std::size_t n = 0; n < kCategoryCount; ++n) {
+        const std::vector<std::string>& others = companionsOf(request, i);
+        for (std::size_t n = 0; n < kCategoryCount && report.stoppedBy == 0; ++n) {
             if ((mask & (1u << n)) == 0)
                 continue;
             if ((mask & earlierSameFolder[n]) != 0) {
+                done += static_cast<int>(1 + others.size());
                 if (progress)
-                    progress(++done, total);
+                    progress(done, total);
                 continue;
             }
-            const std::string destination = folders[n] + kPathSeparator + fileName;
-            bool copied = false;
-            int error = 0;
-            if (folderFds[n].get() >= 0) {
-                copied = copyOne(photo, folderFds[n].get(), fileName, &reason, &error);
-            } else {
-                reason = std::string(kNoFolder) + "："
-                    + (folderErrors[n] == ELOOP ? std::string(kFolderIsLink)
-                                                : systemReason(folderErrors[n]));
-            }
-            if (copied) {
-                ++report.copiesDone;
-            } else {
-                ++report.copiesFailed;
-                report.failures.push_back(destination + ": " + reason);
-                // Every later copy would fail the same way, each after filling the disk anew.
-                if (diskFull(error)) {
-                    report.stoppedBy = error;
-                    break;
+            bool whole = true;
+            // The photo first, then the other files of its shot, each under its own name.
+            for (std::size_t f = 0; f <= others.size(); ++f) {
+                const std::string& file = f == 0 ? request.photos[static_cast<std::size_t>(i)] : others[f - 1];
+                const std::string fileName = afterLastSeparator(file);
+                const std::string destination = folders[n] + kPathSeparator + fileName;
+                bool copied = false;
+                int error = 0;
+                if (folderFds[n].get() >= 0) {
+                    copied = copyOne(file, folderFds[n].get(), fileName, &reason, &error);
+                } else {
+                    reason = std::string(kNoFolder) + "："
+                        + (folderErrors[n] == ELOOP ? std::string(kFolderIsLink)
+                                                    : systemReason(folderErrors[n]));
                 }
+                if (copied) {
+                    ++report.copiesDone;
+                } else {
+                    whole = false;
+                    ++report.copiesFailed;
+                    report.failures.push_back(destination + ": " + reason);
+                    // Every later copy would fail the same way, each after filling the disk anew.
+                    if (diskFull(error)) {
+                        report.stoppedBy = error;
+                        break;
+                    }
+                }
+                if (progress)
+                    progress(++done, total);
             }
-            if (progress)
-                progress(++done, total);
+            if (whole)
+                ++report.shotsDone;
         }
     }
     return report;
@@ -278,6 +301,9 @@ std::string completionMessage(const CopyReport& report)
         return text;
     }
     std::string text = kCopyDone;
+    if (report.withCompanions)
+        text += "\n已複製 " + std::to_string(report.shotsDone) + " 組照片（連同 RAW 檔與附屬檔，共 "
+            + std::to_string(report.copiesDone) + " 個檔案）。";
     for (const int n : report.defaultNamed)
         text += "\n分類 " + std::to_string(n) + " 的名稱是空的，它的照片放在「分類名稱可修改_0"
             + std::to_string(n) + "」資料夾中。";

@@ -25,6 +25,9 @@ struct CopyRequest {
     std::string homeFolder; // homeFolder() from platform/paths.h
     std::string sourceDir; // SourceDir as the window holds it
     std::vector<std::string> photos; // full paths, in PhotoList order
+    // The other files of each photo's shot (its raw files and sidecars, full paths), copied with it
+    // under their own names; index for index with `photos`, or shorter (none beyond).
+    std::vector<std::vector<std::string>> companions;
     const SelectList* selection = nullptr; // no list reads as no ticks
     std::array<std::string, kCategoryCount> categoryNames; // Edit1 ... Edit6 exactly as typed
     LocalDateTime now; // read once per command
@@ -36,6 +39,10 @@ struct CopyReport {
     std::string outputRoot;
     int refusedCategory = 0; // 1 ... 6 when a name leaves the output folder; then nothing ran
     int copiesDone = 0; // files written
+    // Shots copied whole into a category folder (a shot in two categories counts twice), and
+    // whether any ticked shot had files beyond its photo.
+    int shotsDone = 0;
+    bool withCompanions = false;
     int copiesFailed = 0;
     // ENOSPC or EDQUOT when the disk was full: the run stopped there, the rest was not tried.
     int stoppedBy = 0;
@@ -81,7 +88,8 @@ CopyReport runCategoryCopy(const CopyRequest& request, const CopyProgress& progr
 CopyReport runCategoryCopy(
     const CopyRequest& request, const CopyProgress& progress, const FileCopier& copyOne);
 
-// kCopyDone alone when everything went well; otherwise followed by the counts of failed copies
+// kCopyDone alone when everything went well (followed by the count of shots and files when shots
+// had raw files or sidecars); otherwise followed by the counts of failed copies
 // and folders and the first few failures, one per line. A run stopped by a full disk is told as
 // stopped instead: why, how many files were copied and where. (A refused run is told with
 // leavingRootMessage instead.)

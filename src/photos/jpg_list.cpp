@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -34,8 +35,10 @@ std::size_t characterLength(std::string_view text)
     return length;
 }
 
+} // namespace
+
 // Linux file systems are case-sensitive, so the mask's case-blindness is ours to provide.
-bool matchesMask(std::string_view name, std::string_view mask)
+bool matchesListMask(std::string_view name, std::string_view mask)
 {
     // Greedy matching with one backtrack point: the last "*" seen.
     std::size_t n = 0;
@@ -64,6 +67,8 @@ bool matchesMask(std::string_view name, std::string_view mask)
         ++m;
     return m == mask.size();
 }
+
+namespace {
 
 bool isFolderEntry(const std::string& folder, const dirent& entry)
 {
@@ -102,29 +107,11 @@ std::uint32_t checkedSize(std::size_t size)
 
 } // namespace
 
-void loadJpgList(const std::string& pattern, PhotoList& target)
+namespace {
+
+// Sorts the entries (names in `names`) in the list's order.
+void sortFound(const std::string& names, std::vector<Found>& found)
 {
-    const std::string folder = folderPart(pattern);
-    const std::string_view mask = std::string_view(pattern).substr(folder.size());
-    if (!isDirectory(folder)) {
-        target.clear();
-        return;
-    }
-
-    std::string names;
-    std::vector<Found> found;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        // A read error ends the listing like its end does; what was read so far stays.
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name(entry->d_name);
-            if (!matchesMask(name, mask) || isFolderEntry(folder, *entry))
-                continue;
-            found.push_back({ 0, 0, 0, checkedSize(names.size()), checkedSize(name.size()) });
-            names.append(name);
-        }
-        ::closedir(dir);
-    }
-
     // Every entry shares the folder part, which ends in a separator that begins no contraction,
     // so the names alone decide the order. A key per name, made once, turns the sort into plain
     // byte comparisons.
@@ -151,13 +138,73 @@ void loadJpgList(const std::string& pattern, PhotoList& target)
         const int byKey = keyOf(a).compare(keyOf(b));
         return byKey != 0 ? byKey < 0 : nameOf(a) < nameOf(b);
     });
+}
+
+// Calls take(name) for each entry of the folder that is no folder and that `want` accepts.
+template <typename Want, typename Take> void readFolder(const std::string& folder, Want want, Take take)
+{
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        // A read error ends the listing like its end does; what was read so far stays.
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (!want(name) || isFolderEntry(folder, *entry))
+                continue;
+            take(name);
+        }
+        ::closedir(dir);
+    }
+}
+
+} // namespace
+
+void sortInListOrder(std::vector<std::string>& names)
+{
+    std::string buffer;
+    std::vector<Found> found;
+    found.reserve(names.size());
+    for (const auto& name : names) {
+        found.push_back({ 0, 0, 0, checkedSize(buffer.size()), checkedSize(name.size()) });
+        buffer.append(name);
+    }
+    sortFound(buffer, found);
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const auto& item : found)
+        sorted.emplace_back(std::string_view(buffer).substr(item.nameOffset, item.nameLength));
+    names = std::move(sorted);
+}
+
+void forEachFileName(const std::string& folder, const std::function<bool(std::string_view)>& want,
+    const std::function<void(std::string_view)>& take)
+{
+    readFolder(folder, want, take);
+}
+
+void loadJpgList(const std::string& pattern, PhotoList& target)
+{
+    const std::string folder = folderPart(pattern);
+    const std::string_view mask = std::string_view(pattern).substr(folder.size());
+    if (!isDirectory(folder)) {
+        target.clear();
+        return;
+    }
+
+    std::string names;
+    std::vector<Found> found;
+    readFolder(
+        folder, [mask](std::string_view name) { return matchesListMask(name, mask); },
+        [&](std::string_view name) {
+            found.push_back({ 0, 0, 0, checkedSize(names.size()), checkedSize(name.size()) });
+            names.append(name);
+        });
+    sortFound(names, found);
 
     PhotoList entries;
     entries.reserve(found.size());
     for (const auto& item : found) {
         std::string& entry = entries.emplace_back();
         entry.reserve(folder.size() + item.nameLength);
-        entry.append(folder).append(nameOf(item));
+        entry.append(folder).append(std::string_view(names).substr(item.nameOffset, item.nameLength));
     }
     target = std::move(entries);
 }

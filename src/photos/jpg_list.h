@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelamira {
@@ -12,5 +14,17 @@ using PhotoList = std::vector<std::string>;
 // each entry being the folder part exactly as passed plus the name, sorted with the list
 // comparison. The target's previous content is always discarded; nothing is ever reported.
 void loadJpgList(const std::string& pattern, PhotoList& target);
+
+// Whether the name matches the mask: "*" stands for any characters, "?" for one, letters match
+// without regard to case.
+bool matchesListMask(std::string_view name, std::string_view mask);
+
+// Sorts bare file names in the order of the list above.
+void sortInListOrder(std::vector<std::string>& names);
+
+// Calls take(name) for each entry of the folder (in the folder's own order) that `want` accepts and
+// that is no folder, right after `want` accepted it; nothing when the folder cannot be read.
+void forEachFileName(const std::string& folder, const std::function<bool(std::string_view)>& want,
+    const std::function<void(std::string_view)>& take);
 
 } // namespace pelamira

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pelamira {
@@ -40,9 +41,10 @@ public:
     // after the file's last change) are offered through `ask` first, newest first, until one is
     // taken. Throws AppError
     // "Unable to open file "%s"" when the file cannot be read; the list and this keeper then stay
-    // as they were.
+    // as they were. Keys recorded under a name of `otherNames` (a raw file of a shot shown by
+    // another file) follow it to that index.
     Opened load(const std::string& folder, const std::vector<std::string>& photoPaths, SelectList& list,
-        const Ask& ask);
+        const Ask& ask, const std::unordered_map<std::string, int>* otherNames = nullptr);
     // The list as the folder is shown right after opening (names stored): nothing in it is work.
     void opened(const SelectList& list);
 

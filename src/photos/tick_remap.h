@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pelamira {
@@ -21,8 +22,10 @@ struct TickRemap {
     // were when the lines were saved) to the indexes those names have in `photoPaths` now. Lines of
     // photos that are gone are dropped, and so are lines of keys that named no photo when saved
     // (they would otherwise fall to whichever photo comes to stand there).
+    // A recorded name that no photo has now but `otherNames` has (another file of a shot, such as
+    // its raw file) moves to that name's index.
     static TickRemap of(const std::vector<std::string>& lines, const std::map<int, std::string>& recorded,
-        const std::vector<std::string>& photoPaths);
+        const std::vector<std::string>& photoPaths, const std::unordered_map<std::string, int>* otherNames = nullptr);
 
     // What the user is told after the keys moved (Traditional Chinese).
     std::string message() const;

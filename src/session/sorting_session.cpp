@@ -1,6 +1,5 @@
 #include "session/sorting_session.h"
 
-#include "photos/jpg_list.h"
 #include "platform/app_error.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -55,10 +54,10 @@ void SortingSession::scheduledSave()
 
 void SortingSession::listPhotos(const std::string& pattern)
 {
-    std::vector<std::string> photos;
-    loadJpgList(pattern, photos);
+    auto shots = std::make_shared<const ShotTable>(ShotTable::list(pattern));
     settleSave();
-    photos_ = std::make_shared<const std::vector<std::string>>(std::move(photos));
+    photos_ = std::make_shared<const std::vector<std::string>>(shots->shownPaths());
+    shots_ = std::move(shots);
     listChanged();
 }
 
@@ -89,9 +88,10 @@ SortingSession::Opened SortingSession::openSelection(const SelectionKeeper::Ask&
     settleSave();
     Opened opened;
     readOnly_ = !lock_.acquire(sourceDir_);
+    const auto otherNames = shots_->otherFileNames();
     // A window that only looks offers no recovery copy: taking one would be work to save.
     static_cast<SelectionKeeper::Opened&>(opened)
-        = keeper_.load(sourceDir_, *photos_, list_, readOnly_ ? SelectionKeeper::Ask() : ask);
+        = keeper_.load(sourceDir_, *photos_, list_, readOnly_ ? SelectionKeeper::Ask() : ask, &otherNames);
     if (readOnly_)
         opened.mustSave = false;
     for (int n = 1; n <= kCategoryCount; ++n) {

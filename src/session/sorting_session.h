@@ -7,6 +7,7 @@
 #include "photos/save_schedule.h"
 #include "photos/select_list.h"
 #include "photos/selection_keeper.h"
+#include "photos/shot_table.h"
 #include "platform/background_work.h"
 #include "platform/timer.h"
 #include "session/folder_lock.h"
@@ -51,6 +52,8 @@ public:
     // --- The folder ------------------------------------------------------------------------
     const std::string& sourceDir() const { return sourceDir_; }
     const std::vector<std::string>& photoList() const { return *photos_; }
+    // The shots behind the photos, index for index: each photo's raw files and sidecars.
+    const ShotTable& shots() const { return *shots_; }
     const SelectList& selectList() const { return list_; }
     const CategoryCounts& counts() const { return counts_; }
     const StateStore& store() const { return keeper_.store(); }
@@ -59,8 +62,8 @@ public:
 
     // Makes `folder` the session's folder (as given: no separator added or taken away).
     void setSourceDir(std::string folder) { sourceDir_ = std::move(folder); }
-    // Lists the photos matching the pattern (the folder followed by the mask). The old list's
-    // counts, history and filter go with it.
+    // Lists the shots of the pattern's folder (the folder followed by the JPEG mask): the photos
+    // are their shown files. The old list's counts, history and filter go with it.
     void listPhotos(const std::string& pattern);
     struct Relisted {
         // The folder's photos differ from the list shown, which now holds them.
@@ -196,6 +199,7 @@ private:
     std::string sourceDir_;
     // Shared with a save being written.
     std::shared_ptr<const std::vector<std::string>> photos_ = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<const ShotTable> shots_ = std::make_shared<ShotTable>();
     SelectList list_;
     CategoryCounts counts_;
     SelectionKeeper keeper_;

@@ -1,6 +1,5 @@
 #include "session/sorting_session.h"
 
-#include "photos/jpg_list.h"
 #include "photos/state_record.h"
 #include "photos/tick_remap.h"
 #include "platform/files.h"
@@ -20,17 +19,23 @@ SortingSession::Relisted SortingSession::relistPhotos(const std::string& pattern
     // as they are, not dropped for photos that only seem gone.
     if (!isDirectory(sourceDir_))
         return result;
-    std::vector<std::string> photos;
-    loadJpgList(pattern, photos);
-    if (photos == *photos_)
+    auto shots = std::make_shared<const ShotTable>(ShotTable::list(pattern));
+    if (*shots == *shots_)
         return result;
-    settleSave();
     result.changed = true;
+    std::vector<std::string> photos = shots->shownPaths();
+    if (photos == *photos_) {
+        // A raw file or sidecar came or went beside a photo: every key stays where it is.
+        shots_ = std::move(shots);
+        return result;
+    }
+    settleSave();
+    const auto otherNames = shots->otherFileNames();
 
     // The keys move as they do when the folder is opened after its photos changed: by the file
     // name each key belongs to now.
     const std::vector<std::string>& old = *photos_;
-    TickRemap remap = TickRemap::of(list_.lines().toVector(), StateRecord::photosOf(list_.lines(), old), photos);
+    TickRemap remap = TickRemap::of(list_.lines().toVector(), StateRecord::photosOf(list_.lines(), old), photos, &otherNames);
     if (remap.photosMoved) {
         list_.setLines(std::move(remap.lines));
         result.message = remap.message();
@@ -41,11 +46,16 @@ SortingSession::Relisted SortingSession::relistPhotos(const std::string& pattern
     history_.movePhotos([&](long long index) -> std::optional<long long> {
         if (index < 0 || index >= static_cast<long long>(old.size()))
             return std::nullopt;
-        const auto found = indexOfName.find(afterLastSeparator(old[static_cast<std::size_t>(index)]));
-        return found == indexOfName.end() ? std::nullopt : std::optional<long long>(found->second);
+        const std::string name = afterLastSeparator(old[static_cast<std::size_t>(index)]);
+        if (const auto found = indexOfName.find(name); found != indexOfName.end())
+            return found->second;
+        if (const auto found = otherNames.find(name); found != otherNames.end())
+            return found->second;
+        return std::nullopt;
     });
 
     photos_ = std::make_shared<const std::vector<std::string>>(std::move(photos));
+    shots_ = std::move(shots);
     ++photoListId_;
     counts_.rebuild(list_, photos_->size());
     refreshShown();

@@ -5,6 +5,10 @@
 
 #include "formats/exif_header.h"
 #include "formats/jpeg_source.h"
+#include "formats/raw_names.h"
+#include "formats/raw_preview.h"
+#include "platform/app_error.h"
+#include "thumbs/preview_reader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -94,6 +98,11 @@ struct DecodeState : JpegSource::Pass {
     // Decoded into here and handed to the caller only on success, so a failed or cancelled
     // decode leaves the caller's image as it was.
     QImage pending;
+
+    // Camera raw files: their previews are decoded here as JPEGs, turned by the raw file's own
+    // orientation and dated by its own capture time, which stand in for the preview's Exif.
+    RawReader raws;
+    std::optional<RawFacts> rawFacts;
 
     // The luma's blocks scored on their way to libjpeg's own inverse DCT, when asked for.
     SharpnessTiles tiles;
@@ -193,6 +202,10 @@ JpegSource::Outcome DecodeState::run(jpeg_decompress_struct& cinfo, JpegSource& 
     d.header.height = static_cast<int>(cinfo.image_height);
     if (settings.readExif)
         readExif(cinfo, d.header);
+    if (settings.readExif && d.rawFacts) {
+        d.header.orientation = d.rawFacts->orientation;
+        d.header.captureTime = d.rawFacts->captureTime;
+    }
     d.measure = wantsSharpness(settings, d.header);
 
     const int eighths = settings.eighths ? settings.eighths(d.header) : 0;
@@ -280,6 +293,38 @@ JpegSource::Outcome DecodeState::run(jpeg_decompress_struct& cinfo, JpegSource& 
 
 struct JpegDecoder::State : DecodeState { };
 
+bool JpegDecoder::readRawPixels(
+    const RawPicture& raw, const JpegDecodeSettings& settings, QImage& image, JpegHeader& header)
+{
+    JpegHeader read;
+    read.width = raw.width;
+    read.height = raw.height;
+    if (settings.readExif) {
+        read.orientation = raw.orientation;
+        read.captureTime = raw.captureTime;
+    }
+    const int eighths = settings.eighths ? settings.eighths(read) : 0;
+    const auto side = [eighths](int stored) { return static_cast<int>((static_cast<long long>(stored) * eighths + 7) / 8); };
+    if (eighths < 1 || eighths > 8 || raw.width <= 0 || raw.height <= 0
+        || raw.bytes.size() < static_cast<std::size_t>(raw.width) * static_cast<std::size_t>(raw.height) * 3
+        || static_cast<long long>(side(raw.width)) * side(raw.height) > settings.maxPixels)
+        throw AppError("JPEG error");
+    const QImage stored(raw.bytes.data(), raw.width, raw.height, static_cast<qsizetype>(raw.width) * 3,
+        QImage::Format_RGB888);
+    QImage picture = eighths == 8
+        ? stored.convertToFormat(QImage::Format_RGB32)
+        : stored.scaled(side(raw.width), side(raw.height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+              .convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull())
+        throw AppError("JPEG error");
+    if (settings.upright)
+        picture = upright(std::move(picture), read.orientation);
+    image = std::move(picture);
+    header = read;
+    lastSharpness_.reset();
+    return true;
+}
+
 JpegDecoder::JpegDecoder()
     : state_(std::make_unique<State>())
 {
@@ -309,10 +354,21 @@ bool JpegDecoder::read(const std::string& path, const JpegDecodeSettings& settin
             d.tiles.clear();
             d.lumaIdct = nullptr;
             d.pending = QImage();
+            d.rawFacts.reset();
         }
     } clean { d };
-    if (!d.source.readFile(path, d, cancelled))
+    if (isRawFileName(path)) {
+        RawPicture raw;
+        if (!d.raws.read(path, raw, cancelled))
+            return false;
+        if (raw.kind == RawPicture::Kind::Rgb)
+            return readRawPixels(raw, settings, image, header);
+        d.rawFacts = RawFacts { raw.orientation, raw.captureTime };
+        if (!d.source.readBytes(raw.bytes.data(), raw.bytes.size(), d, cancelled))
+            return false;
+    } else if (!d.source.readFile(path, d, cancelled)) {
         return false;
+    }
     image = std::move(d.pending);
     header = d.header;
     lastSharpness_ = d.sharpness;

@@ -14,6 +14,8 @@
 
 namespace pelamira {
 
+struct RawPicture;
+
 // What a decode learns from a file's header before any pixel is decoded.
 struct JpegHeader {
     int width = 0; // as stored, before any orientation
@@ -73,6 +75,9 @@ public:
     // not exist", "Unable to open file "%s"", "Wrong image format" (first two bytes not FF D8) or
     // "JPEG error" (a fatal decoder error, or a picture beyond the bounds); the image is then left
     // as it was too. Warnings are ignored, so a file cut short gives what could be decoded.
+    // A camera's raw file (by its extension) is decoded from the preview embedded in it, turned and
+    // dated by the raw file's own orientation and capture time, or from a half-size decode of its
+    // raw data where it embeds none; it fails as RawReader::read does.
     bool read(const std::string& path, const JpegDecodeSettings& settings, QImage& image, JpegHeader& header,
         const std::atomic<bool>* cancelled = nullptr);
 
@@ -86,6 +91,11 @@ public:
     const std::optional<double>& lastSharpness() const { return lastSharpness_; }
 
 private:
+    // A raw file's picture that came as pixels (a half-size decode, or a preview stored as RGB):
+    // scaled and turned as a JPEG of that size would be decoded.
+    bool readRawPixels(const RawPicture& raw, const JpegDecodeSettings& settings, QImage& image,
+        JpegHeader& header);
+
     // libjpeg's state lives in the source file so that jpeglib.h stays out of every includer.
     struct State;
     std::unique_ptr<State> state_;

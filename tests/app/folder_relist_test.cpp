@@ -13,7 +13,8 @@ protected:
     TForm1& open(int photos)
     {
         folder = makePhotoFolder("photos", photos, 16, 16);
-        return startIn(folder, 3, 2);
+        writeSettings({ "[PARAMETER]", "LastOpenPath=" + folder, "SpinEdit1_Value=3", "SpinEdit2_Value=2" });
+        return start();
     }
     void addPhoto(const std::string& name) { writeSolidJpeg(folder + "/" + name, 16, 16, { 200, 30, 30 }); }
     std::string currentName()
@@ -101,7 +102,8 @@ TEST_F(FolderRelistTest, PhotosCopiedIntoTheOpenFolderAppearByThemselves)
 TEST_F(FolderRelistTest, AFolderRenamedAwayWhileOpenKeepsItsPhotosAndTicks)
 {
     TForm1& w = open(4);
-    // Thumbnails still decoding when the folder goes would (rightly) be told as missing files.
+    // The page's pictures are in before the folder goes: a decode still waiting would rightly
+    // report its photo as missing, which is not what is looked at here.
     waitForThumbnails();
     clickCell(1, 0);
     pressKey(Qt::Key_4);
@@ -113,7 +115,7 @@ TEST_F(FolderRelistTest, AFolderRenamedAwayWhileOpenKeepsItsPhotosAndTicks)
     QTest::qWait(1500);
     EXPECT_EQ(w.session().photoList().size(), 4u);
     EXPECT_EQ(holding(4), "IMG_0001.JPG");
-    EXPECT_TRUE(dialogs.messages.empty()) << (dialogs.messages.empty() ? "" : dialogs.messages.front());
+    EXPECT_TRUE(dialogs.messages.empty()) << (dialogs.messages.empty() ? std::string() : dialogs.messages.front());
 }
 
 } // namespace

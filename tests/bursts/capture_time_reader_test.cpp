@@ -1,5 +1,6 @@
 #include "bursts/capture_time_reader.h"
 
+#include "support/dng_writer.h"
 #include "support/jpeg_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -86,6 +87,20 @@ TEST(CaptureTimeReaderTest, WhatIsNoRegularFileGivesNothingWithoutWaiting)
     EXPECT_EQ(reader.read(dir.file("folder.jpg")), std::nullopt);
     ASSERT_EQ(::mkfifo(dir.file("fifo.jpg").c_str(), 0600), 0);
     EXPECT_EQ(reader.read(dir.file("fifo.jpg")), std::nullopt);
+}
+
+TEST(CaptureTimeReaderTest, ARawFileGivesItsOwnCaptureTime)
+{
+    test::TempDir dir;
+    test::DngContent dated;
+    dated.dateTimeOriginal = "2026:05:01 10:00:07";
+    test::writeBytes(dir.file("IMG_1.NEF"), test::encodeDng(dated));
+    test::writeBytes(dir.file("IMG_2.dng"), test::encodeDng(test::DngContent {}));
+    test::writeBytes(dir.file("IMG_3.CR2"), "no raw file");
+    CaptureTimeReader reader;
+    EXPECT_EQ(reader.read(dir.file("IMG_1.NEF")), (20574LL * 86400 + 10 * 3600 + 7) * 1000);
+    EXPECT_EQ(reader.read(dir.file("IMG_2.dng")), std::nullopt);
+    EXPECT_EQ(reader.read(dir.file("IMG_3.CR2")), std::nullopt);
 }
 
 } // namespace

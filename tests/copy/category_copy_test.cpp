@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace pelamira {
 namespace {
@@ -571,6 +574,80 @@ TEST(CompletionMessageTest, NamesTheCountsOfWhatFailed)
     copiesOnly.failures = { "/h/a/1.jpg: 無法開啟來源檔" };
     EXPECT_EQ(completionMessage(copiesOnly),
         std::string(kCopyDone) + "\n有 1 次複製失敗：\n/h/a/1.jpg: 無法開啟來源檔");
+}
+
+} // namespace
+} // namespace pelamira
+
+namespace pelamira {
+namespace {
+
+TEST_F(CategoryCopyTest, EveryFileOfATickedShotGoesWithItsPhotoUnderItsOwnName)
+{
+    addPhotos(3);
+    // Photo 0 is a pair with sidecars, photo 1 a raw-only shot shown by its raw file, photo 2 a
+    // JPEG alone.
+    const std::string raw0 = sourceDir + "/p000.CR2";
+    const std::string sidecar0 = sourceDir + "/p000.CR2.xmp";
+    writeBytes(raw0, "raw p000");
+    writeBytes(sidecar0, "xmp p000");
+    const std::string raw1 = sourceDir + "/r001.NEF";
+    const std::string raw1b = sourceDir + "/r001.DNG";
+    writeBytes(raw1, "raw r001");
+    writeBytes(raw1b, "dng r001");
+    photos[1] = raw1;
+    // The raw file's time is older than the copy's: kept.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(raw0, old);
+
+    tick(0, "1100000000");
+    tick(1, "0010000000");
+    tick(2, "0010000000");
+    CopyRequest r = request();
+    r.companions = { { raw0, sidecar0 }, { raw1b } };
+    const CopyReport report = run(r);
+
+    const std::string root = "Trip(分類)_20240305140709/";
+    auto expected = emptyCategoryFolders("Trip(分類)_20240305140709");
+    for (const char* category : { "風景/", "人物/" }) {
+        expected[root + category + "p000.jpg"] = "photo p000.jpg";
+        expected[root + category + "p000.CR2"] = "raw p000";
+        expected[root + category + "p000.CR2.xmp"] = "xmp p000";
+    }
+    expected[root + "食物/r001.NEF"] = "raw r001";
+    expected[root + "食物/r001.DNG"] = "dng r001";
+    expected[root + "食物/p002.jpg"] = "photo p002.jpg";
+    EXPECT_EQ(outputTree(), expected);
+    EXPECT_EQ(fs::last_write_time(home + "/照片分類/" + root + "人物/p000.CR2"), old);
+    EXPECT_EQ(report.copiesDone, 9);
+    EXPECT_EQ(report.shotsDone, 4);
+    EXPECT_EQ(progress.back(), std::make_pair(9, 9));
+    EXPECT_EQ(completionMessage(report), std::string(kCopyDone) + "\n已複製 4 組照片（連同 RAW 檔與附屬檔，共 9 個檔案）。");
+
+    // A raw file that cannot be copied is named; its shot is not counted as copied, the rest go on.
+    ::unlink(raw0.c_str());
+    const CopyReport again = run(r);
+    EXPECT_EQ(again.copiesFailed, 2);
+    EXPECT_EQ(again.copiesDone, 7);
+    EXPECT_EQ(again.shotsDone, 2);
+    const std::string message = completionMessage(again);
+    EXPECT_NE(message.find(again.outputRoot + "/風景/p000.CR2: "), std::string::npos) << message;
+    EXPECT_NE(message.find("已複製 2 組照片"), std::string::npos) << message;
+
+    // A full disk in the middle of a shot stops the copy there.
+    int calls = 0;
+    const CopyReport stopped = run(r, [&](const std::string& source, int folderFd, const std::string& name,
+                                          std::string* reason, int* error) {
+        if (++calls == 2) {
+            *reason = "磁碟已滿";
+            *error = ENOSPC;
+            return false;
+        }
+        return copyFileAt(source, folderFd, name, reason, error);
+    });
+    EXPECT_EQ(stopped.stoppedBy, ENOSPC);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(stopped.copiesDone, 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // every kind the decoder meets (baseline, progressive, arithmetic coding, restart markers,
 // greyscale, CMYK and YCCK, odd sizes and sampling), some without their quantization tables.
 #include "formats/jpeg_segments.h"
+#include "support/dng_writer.h"
 #include "support/jpeg_writer.h"
 
 #include <algorithm>
@@ -77,8 +78,8 @@ void writePair(const std::string& folder, const std::string& name, const std::st
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s FOLDER [RAW-FOLDER]\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[1];
@@ -106,6 +107,24 @@ int main(int argc, char** argv)
         const auto& a = files[(i + 3) % files.size()];
         writePair(folder, a.first + "+" + b.first, a.second, b.second);
         writePair(folder, "baseline+" + b.first, files[0].second, b.second);
+    }
+    if (argc == 3) {
+        // Small DNGs for the raw reader: with a preview (turned, dated) and without one.
+        const std::string raws = argv[2];
+        pelamira::test::DngContent dng;
+        dng.preview = files[0].second;
+        dng.previewWidth = 48;
+        dng.previewHeight = 32;
+        dng.orientation = 6;
+        dng.dateTimeOriginal = "2026:05:01 10:00:07";
+        std::ofstream(raws + "/preview.dng", std::ios::binary) << pelamira::test::encodeDng(dng);
+        dng.preview = files[2].second;
+        dng.orientation = 1;
+        std::ofstream(raws + "/progressive-preview.dng", std::ios::binary) << pelamira::test::encodeDng(dng);
+        pelamira::test::DngContent bare;
+        bare.rawWidth = 24;
+        bare.rawHeight = 24;
+        std::ofstream(raws + "/no-preview.dng", std::ios::binary) << pelamira::test::encodeDng(bare);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "session/sorting_session.h"
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "support/environment_variable.h"
 #include "support/manual_background_work.h"
 #include "support/manual_timer.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include <unistd.h>
 
 namespace pelamira {
 namespace {
@@ -21,11 +24,13 @@ using test::writeBytes;
 // selection file holds the lines.
 class SortingSessionTest : public ::testing::Test {
 protected:
-    SortingSession& open(
-        int count, const std::vector<std::string>& lines = {}, const std::string& name = "photos")
+    SortingSession& open(int count, const std::vector<std::string>& lines = {}, const std::string& name = "photos",
+        const std::vector<std::string>& otherFiles = {})
     {
         const std::string folder = temp.file(name);
         test::makeDir(folder);
+        for (const auto& other : otherFiles)
+            writeBytes(folder + "/" + other, "");
         for (int i = 0; i < count; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "/IMG_%04d.JPG", i);
@@ -497,6 +502,77 @@ TEST_F(SortingSessionTest, RecoveryCopiesAreOfferedNewestFirstUntilOneIsTaken)
         EXPECT_EQ(pathExists(newer), !takeNewest);
         ::unlink((folder + "/SELECT.TXT").c_str());
     }
+}
+
+TEST_F(SortingSessionTest, RawFilesLeaveTheJpegsKeysAndSelectFileAsTheyAreAndRawOnlyShotsFollow)
+{
+    // The same ticks on a folder with and without its raw files and sidecars: the same bytes.
+    std::string bytes[2];
+    for (const bool withRaws : { false, true }) {
+        SortingSession& s = open(4, { "SELECT_01_NAME=a" }, withRaws ? "raws" : "jpegs",
+            withRaws ? std::vector<std::string> { "IMG_0001.CR2", "IMG_0001.CR2.xmp", "IMG_0002.nef", "IMG_0002.xmp" }
+                     : std::vector<std::string> {});
+        ASSERT_EQ(s.photoList().size(), 4u);
+        s.setCategory(2, true, { 1, 2 });
+        s.setCategory(5, true, { 3 });
+        ASSERT_TRUE(s.save().written);
+        bytes[withRaws] = test::readBytes(s.sourceDir() + "/SELECT.TXT");
+        if (withRaws)
+            EXPECT_EQ(s.shots()[1].files().size(), 3u);
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_EQ(bytes[1], bytes[0]);
+
+    // Raw-only shots take the keys after the JPEGs, even when their names sort first.
+    SortingSession& s = open(2, {}, "rawonly", { "AAA.NEF", "ZZZ.DNG" });
+    ASSERT_EQ(s.photoList().size(), 4u);
+    EXPECT_EQ(afterLastSeparator(s.photoList()[2]), "AAA.NEF");
+    EXPECT_EQ(afterLastSeparator(s.photoList()[3]), "ZZZ.DNG");
+    s.setCategory(3, true, { 2 });
+    s.setCategory(1, true, { 1 });
+    ASSERT_TRUE(s.save().written);
+    EXPECT_EQ(flags(2), "0010000000");
+    EXPECT_NE(test::readBytes(s.sourceDir() + "/SELECT.TXT").find(photoKey(2) + "=0010000000"), std::string::npos);
+
+    // The raw's JPEG arrives later and sorts first: the shot's tick follows it, and so does the
+    // tick of the JPEG that moved on.
+    writeBytes(s.sourceDir() + "/AAA.JPG", "");
+    writeBytes(s.sourceDir() + "/IMG_0000.ARW", "");
+    const auto relisted = s.relistPhotos(s.sourceDir() + "/*.JPG");
+    EXPECT_TRUE(relisted.changed);
+    ASSERT_EQ(s.photoList().size(), 4u);
+    EXPECT_EQ(afterLastSeparator(s.photoList()[0]), "AAA.JPG");
+    EXPECT_EQ(s.shots()[0].raws.size(), 1u);
+    EXPECT_EQ(s.shots()[1].raws.size(), 1u);
+    EXPECT_TRUE(s.flags(0).has(3));
+    EXPECT_TRUE(s.flags(2).has(1));
+    EXPECT_FALSE(s.flags(1).has(1));
+    EXPECT_FALSE(s.flags(2).has(3));
+
+    // A raw file that comes or goes beside a JPEG changes the shot, never a key.
+    ::unlink((s.sourceDir() + "/IMG_0000.ARW").c_str());
+    const std::string before = s.selectList().lines().toVector().empty() ? "" : flags(1) + flags(2);
+    EXPECT_TRUE(s.relistPhotos(s.sourceDir() + "/*.JPG").changed);
+    EXPECT_TRUE(s.shots()[1].raws.empty());
+    EXPECT_EQ(flags(1) + flags(2), before);
+    EXPECT_FALSE(s.relistPhotos(s.sourceDir() + "/*.JPG").changed);
+}
+
+TEST_F(SortingSessionTest, TicksOfARawOnlyShotFollowItsJpegArrivingBetweenRuns)
+{
+    {
+        SortingSession& s = open(2, {}, "between", { "M.NEF" });
+        s.setCategory(4, true, { 2 });
+        ASSERT_TRUE(s.save().written);
+    }
+    writeBytes(temp.file("between") + "/B.JPG", "");
+    writeBytes(temp.file("between") + "/M.JPG", "");
+    SortingSession& s = open(2, {}, "between");
+    // B.JPG, IMG_0000, IMG_0001, M.JPG (with M.NEF).
+    ASSERT_EQ(s.photoList().size(), 4u);
+    EXPECT_EQ(afterLastSeparator(s.photoList()[3]), "M.JPG");
+    EXPECT_TRUE(s.flags(3).has(4));
+    EXPECT_FALSE(s.flags(2).has(4));
 }
 
 } // namespace

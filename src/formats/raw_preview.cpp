@@ -1,0 +1,228 @@
+#include "formats/raw_preview.h"
+
+#include "platform/app_error.h"
+#include "platform/regular_file.h"
+
+#include <libraw/libraw.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace pelamira {
+
+namespace {
+
+const char kNotFound[] = "File \"%s\" does not exist";
+const char kCannotOpen[] = "Unable to open file \"%s\"";
+const char kWrongFormat[] = "Wrong image format";
+const char kBroken[] = "JPEG error";
+
+// LibRaw gives the capture time as the computer's local clock would read it; the program compares
+// times of the camera's clock as it reads (see ExifHeader::captureTime), so it is read back.
+std::optional<std::int64_t> cameraClockMs(std::time_t stamp)
+{
+    if (stamp <= 0)
+        return std::nullopt;
+    std::tm local {};
+    if (!::localtime_r(&stamp, &local))
+        return std::nullopt;
+    // Days from 1970-01-01 of the civil date (Howard Hinnant's algorithm).
+    const int year = local.tm_year + 1900 - (local.tm_mon < 2 ? 1 : 0);
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned month = static_cast<unsigned>(local.tm_mon + 1);
+    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + static_cast<unsigned>(local.tm_mday) - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+    return (days * 86400 + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000;
+}
+
+int progressCallback(void* data, LibRaw_progress, int, int)
+{
+    const auto* cancelled = static_cast<const std::atomic<bool>*>(data);
+    return cancelled && cancelled->load() ? 1 : 0;
+}
+
+} // namespace
+
+int exifOrientationOfFlip(int flip)
+{
+    switch (flip) {
+    case 1:
+        return 2;
+    case 2:
+        return 4;
+    case 3:
+        return 3;
+    case 4:
+        return 5;
+    case 5:
+        return 8;
+    case 6:
+        return 6;
+    case 7:
+        return 7;
+    default:
+        return 1;
+    }
+}
+
+struct RawReader::State {
+    std::unique_ptr<LibRaw> raw;
+
+    LibRaw& fresh()
+    {
+        // A new processor per file: nothing of one file's state can stand in for the next one's.
+        raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+        // Bounded below LibRaw's own default, so that a reader per core stays within memory.
+        raw->imgdata.params.max_raw_memory_mb = 1024;
+        return *raw;
+    }
+
+    // After a successful open: the picture, from the embedded preview or a half-size decode.
+    bool take(RawPicture& picture, const std::atomic<bool>* cancelled);
+};
+
+bool RawReader::State::take(RawPicture& picture, const std::atomic<bool>* cancelled)
+{
+    LibRaw& r = *raw;
+    RawPicture result;
+    result.orientation = exifOrientationOfFlip(r.imgdata.sizes.flip);
+    result.captureTime = cameraClockMs(r.imgdata.other.timestamp);
+
+    const libraw_thumbnail_t& thumb = r.imgdata.thumbnail;
+    if (r.imgdata.thumbnail.tlength > 0 && thumb.tlength <= kMaxPreviewBytes && r.unpack_thumb() == LIBRAW_SUCCESS
+        && thumb.thumb && thumb.tlength > 0) {
+        if (thumb.tformat == LIBRAW_THUMBNAIL_JPEG) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(thumb.thumb);
+            result.bytes.assign(bytes, bytes + thumb.tlength);
+            result.kind = RawPicture::Kind::Jpeg;
+            picture = std::move(result);
+            return true;
+        }
+        if (thumb.tformat == LIBRAW_THUMBNAIL_BITMAP && thumb.twidth > 0 && thumb.theight > 0
+            && static_cast<std::size_t>(thumb.twidth) * thumb.theight * 3 <= thumb.tlength) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(thumb.thumb);
+            result.bytes.assign(bytes, bytes + static_cast<std::size_t>(thumb.twidth) * thumb.theight * 3);
+            result.kind = RawPicture::Kind::Rgb;
+            result.width = thumb.twidth;
+            result.height = thumb.theight;
+            picture = std::move(result);
+            return true;
+        }
+    }
+
+    // No preview to show: the raw data developed at half size (each 2 x 2 block of the sensor one
+    // pixel, no demosaicing), turned upright by LibRaw.
+    const long long sensor = static_cast<long long>(r.imgdata.sizes.raw_width) * r.imgdata.sizes.raw_height;
+    if (sensor <= 0 || sensor > kMaxSensorPixels)
+        throw AppError(kBroken);
+    r.imgdata.params.half_size = 1;
+    r.imgdata.params.use_camera_wb = 1;
+    r.imgdata.params.output_bps = 8;
+    r.imgdata.params.user_qual = 0;
+    r.set_progress_handler(progressCallback, const_cast<std::atomic<bool>*>(cancelled));
+    const int unpacked = r.unpack();
+    if (cancelled && cancelled->load())
+        return false;
+    if (unpacked != LIBRAW_SUCCESS)
+        throw AppError(kBroken);
+    const int processed = r.dcraw_process();
+    if (processed == LIBRAW_CANCELLED_BY_CALLBACK || (cancelled && cancelled->load()))
+        return false;
+    if (processed != LIBRAW_SUCCESS)
+        throw AppError(kBroken);
+    int error = 0;
+    libraw_processed_image_t* image = r.dcraw_make_mem_image(&error);
+    if (!image)
+        throw AppError(kBroken);
+    struct Clear {
+        libraw_processed_image_t* image;
+        ~Clear() { LibRaw::dcraw_clear_mem(image); }
+    } clear { image };
+    if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 || (image->colors != 3 && image->colors != 1)
+        || image->width == 0 || image->height == 0)
+        throw AppError(kBroken);
+    const std::size_t pixels = static_cast<std::size_t>(image->width) * image->height;
+    if (image->data_size < pixels * image->colors)
+        throw AppError(kBroken);
+    result.bytes.resize(pixels * 3);
+    if (image->colors == 3) {
+        std::memcpy(result.bytes.data(), image->data, pixels * 3);
+    } else {
+        for (std::size_t i = 0; i < pixels; ++i)
+            result.bytes[3 * i] = result.bytes[3 * i + 1] = result.bytes[3 * i + 2] = image->data[i];
+    }
+    result.kind = RawPicture::Kind::Rgb;
+    result.width = image->width;
+    result.height = image->height;
+    result.orientation = 1;
+    result.developed = true;
+    picture = std::move(result);
+    return true;
+}
+
+RawReader::RawReader()
+    : state_(std::make_unique<State>())
+{
+}
+
+RawReader::~RawReader() = default;
+
+bool RawReader::read(const std::string& path, RawPicture& picture, const std::atomic<bool>* cancelled)
+{
+    if (cancelled && cancelled->load())
+        return false;
+    {
+        // LibRaw opens the file by name; what is no regular file (a FIFO would block it) never
+        // gets that far.
+        const RegularFile file = openRegularFile(path, Links::Follow);
+        if (!file) {
+            if (file.error == ENOENT || file.error == ENOTDIR)
+                throw AppError(formatMessage(kNotFound, path));
+            throw AppError(formatMessage(kCannotOpen, path));
+        }
+    }
+    struct Release {
+        State& s;
+        ~Release() { s.raw.reset(); }
+    } release { *state_ };
+    LibRaw& r = state_->fresh();
+    // The file could be opened above: whatever LibRaw refuses (it reports a file too short for its
+    // structures as a read error) lies in the content.
+    if (r.open_file(path.c_str()) != LIBRAW_SUCCESS)
+        throw AppError(kWrongFormat);
+    return state_->take(picture, cancelled);
+}
+
+bool RawReader::readBytes(const unsigned char* data, std::size_t size, RawPicture& picture,
+    const std::atomic<bool>* cancelled)
+{
+    if (cancelled && cancelled->load())
+        return false;
+    struct Release {
+        State& s;
+        ~Release() { s.raw.reset(); }
+    } release { *state_ };
+    LibRaw& r = state_->fresh();
+    if (r.open_buffer(const_cast<unsigned char*>(data), size) != LIBRAW_SUCCESS)
+        throw AppError(kWrongFormat);
+    return state_->take(picture, cancelled);
+}
+
+std::optional<RawFacts> RawReader::facts(const std::string& path)
+{
+    if (!openRegularFile(path, Links::Follow))
+        return std::nullopt;
+    struct Release {
+        State& s;
+        ~Release() { s.raw.reset(); }
+    } release { *state_ };
+    LibRaw& r = state_->fresh();
+    if (r.open_file(path.c_str()) != LIBRAW_SUCCESS)
+        return std::nullopt;
+    return RawFacts { exifOrientationOfFlip(r.imgdata.sizes.flip), cameraClockMs(r.imgdata.other.timestamp) };
+}
+
+} // namespace pelamira

@@ -1,0 +1,122 @@
+#include "thumbs/decode_job.h"
+#include "thumbs/preview_reader.h"
+#include "thumbs/thumb_reader.h"
+
+#include "platform/app_error.h"
+#include "support/dng_writer.h"
+#include "support/jpeg_fixtures.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace pelamira {
+namespace {
+
+using test::DngContent;
+using test::Rgb;
+
+const Rgb kRed { 255, 0, 0 };
+const Rgb kBlue { 0, 0, 255 };
+
+bool near(QRgb actual, Rgb expected, int tolerance = 40)
+{
+    return std::abs(qRed(actual) - expected.r) <= tolerance && std::abs(qGreen(actual) - expected.g) <= tolerance
+        && std::abs(qBlue(actual) - expected.b) <= tolerance;
+}
+
+// A DNG whose preview is red in its stored top half and blue below, as the sensor lay.
+std::string rawFile(const test::TempDir& dir, const std::string& name, int orientation, bool preview = true)
+{
+    DngContent c;
+    if (preview) {
+        c.preview = test::encodeJpeg(
+            320, 240, test::JpegKind::Baseline, [](int, int y) { return y < 120 ? kRed : kBlue; });
+        c.previewWidth = 320;
+        c.previewHeight = 240;
+    }
+    c.orientation = orientation;
+    c.dateTimeOriginal = "2026:05:01 10:00:07";
+    const std::string path = dir.file(name);
+    test::writeBytes(path, test::encodeDng(c));
+    return path;
+}
+
+TEST(RawDecodeTest, ThumbnailsAndViewPicturesOfARawFileComeFromItsPreviewTurnedByTheRawFile)
+{
+    test::TempDir dir;
+    const std::string path = rawFile(dir, "IMG_1.dng", 6);
+
+    ThumbReader thumbs;
+    QImage thumb;
+    ASSERT_TRUE(thumbs.read(path, thumb));
+    // A quarter of the preview, as stored; the raw file's orientation and capture time told.
+    EXPECT_EQ(thumb.size(), QSize(80, 60));
+    EXPECT_EQ(thumbs.lastHeader().orientation, 6);
+    EXPECT_EQ(thumbs.lastHeader().captureTime, (20574LL * 86400 + 10 * 3600 + 7) * 1000);
+    EXPECT_TRUE(near(thumb.pixel(40, 10), kRed));
+    EXPECT_TRUE(near(thumb.pixel(40, 50), kBlue));
+
+    // The view: upright (a quarter turn clockwise puts the stored top on the right).
+    PreviewReader previews;
+    PreviewPicture preview;
+    ASSERT_TRUE(previews.read(path, { QSize(2000, 2000), false }, preview));
+    EXPECT_EQ(preview.photoSize, QSize(240, 320));
+    ASSERT_EQ(preview.picture.size(), QSize(240, 320));
+    EXPECT_TRUE(near(preview.picture.pixel(220, 160), kRed));
+    EXPECT_TRUE(near(preview.picture.pixel(20, 160), kBlue));
+}
+
+TEST(RawDecodeTest, ARawFileWithoutPreviewIsShownFromItsHalfSizeDecode)
+{
+    test::TempDir dir;
+    const std::string path = rawFile(dir, "IMG_2.DNG", 1, false);
+    ThumbReader thumbs;
+    QImage thumb;
+    ASSERT_TRUE(thumbs.read(path, thumb));
+    EXPECT_EQ(thumbs.lastHeader().width, 32);
+    EXPECT_EQ(thumbs.lastHeader().height, 24);
+    EXPECT_EQ(thumb.size(), QSize(8, 6));
+    EXPECT_EQ(thumb.format(), QImage::Format_RGB32);
+
+    PreviewReader previews;
+    PreviewPicture preview;
+    ASSERT_TRUE(previews.read(path, { QSize(1000, 1000), true }, preview));
+    EXPECT_EQ(preview.picture.size(), QSize(32, 24));
+}
+
+TEST(RawDecodeTest, ARawFileThatCannotBeReadIsABrokenPhoto)
+{
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool broken;
+    };
+    const std::string whole = test::encodeDng(DngContent {});
+    const std::vector<Case> cases = {
+        { "garbage.NEF", "no raw file at all", true },
+        { "empty.CR2", "", true },
+        { "cut.DNG", whole.substr(0, 30), true },
+    };
+    JobReaders readers;
+    for (const Case& c : cases) {
+        test::writeBytes(dir.file(c.name), c.bytes);
+        DecodeJob job;
+        job.path = dir.file(c.name);
+        job.cell = QSize(100, 80);
+        const DecodeOutcome outcome = runDecodeJob(job, readers);
+        EXPECT_FALSE(outcome.error.empty()) << c.name;
+        EXPECT_EQ(outcome.broken, c.broken) << c.name << ": " << outcome.error;
+        EXPECT_TRUE(outcome.picture.isNull()) << c.name;
+    }
+    DecodeJob missing;
+    missing.path = dir.file("gone.ARW");
+    const DecodeOutcome outcome = runDecodeJob(missing, readers);
+    EXPECT_FALSE(outcome.broken);
+    EXPECT_NE(outcome.error.find("does not exist"), std::string::npos) << outcome.error;
+}
+
+} // namespace
+} // namespace pelamira
