@@ -273,8 +273,10 @@ void ThumbLoader::cancelSideJobs()
 
 void ThumbLoader::receive(DecodeOutcome outcome)
 {
-    if (side_.erase(outcome.id) > 0)
+    if (side_.erase(outcome.id) > 0) {
+        emit sideJobEnded(outcome.id);
         return;
+    }
     if (checks_.erase(outcome.id) > 0) {
         receiveChecks(outcome);
         return;

@@ -53,6 +53,7 @@ enum class KeyAction {
     OpenFolder,
     CloseWindow,
     Relist, // the folder listed again
+    Inspect, // an InspectToggle: shooting data, histogram, clipped areas, focus peaking
 };
 
 // Steps through the photos shown: in the large view all four, in the compare view the active

@@ -25,6 +25,9 @@ public:
         QString fileName;
         QString place;
         std::array<bool, 6> ticks {};
+        QImage picture;
+        QString shooting;
+        std::shared_ptr<const Inspection> inspection;
     };
     void setPaneCount(int count) override
     {
@@ -44,9 +47,19 @@ public:
     {
         at(pane).ticks = ticks;
     }
-    void setPicture(int, const QImage&, const QImage&, QSize) override { }
+    void setPicture(int pane, const QImage& picture, const QImage&, QSize) override { at(pane).picture = picture; }
     void setStandIn(int, const QImage&, QSize) override { }
     void setFailure(int, const QString&) override { }
+    void setShooting(int pane, const QString& line) override { at(pane).shooting = line; }
+    void setInspection(int pane, std::shared_ptr<const Inspection> inspection) override
+    {
+        at(pane).inspection = std::move(inspection);
+    }
+    void setInspectToggles(const InspectToggles& shown) override { toggles = shown; }
+    QImage shownPicture(int pane) const override
+    {
+        return pane < paneCount() ? panes[static_cast<std::size_t>(pane)].picture : QImage();
+    }
     bool showsPicture(int) const override { return false; }
     bool showsStandIn(int) const override { return false; }
     const QString& failure(int) const override { return none; }
@@ -71,6 +84,7 @@ public:
     std::vector<Pane> panes;
     int active = 0;
     QString none;
+    InspectToggles toggles;
 };
 
 // A grid of the session's photos: its current cell is a place in the photos shown.
@@ -94,6 +108,7 @@ public:
         ticked.push_back(photos);
     }
     void gridPicturesChanged() override { ++gridAsks; }
+    void inspectTogglesChanged(const InspectToggles& toggles) override { kept.push_back(toggles); }
 
     SortingSession& session;
     long long current = 0;
@@ -102,6 +117,7 @@ public:
     std::vector<QRect> putBack;
     std::vector<std::vector<long long>> ticked;
     int gridAsks = 0;
+    std::vector<InspectToggles> kept;
 };
 
 class PanesControllerTest : public ::testing::Test {
