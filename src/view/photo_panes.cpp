@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QToolTip>
 
 #include <algorithm>
@@ -353,14 +354,21 @@ void PhotoPanes::paintHistogram(QPainter& painter, int pane, QRect& corner)
     painter.setBrush(kOverlayGround);
     painter.drawRoundedRect(corner, 4, 4);
     const QRectF inner = QRectF(corner).adjusted(4, 4, -4, -4);
-    // Scaled by the tallest level short of the ends: a large blown or black area would flatten the
-    // rest; its spike stands at full height.
-    std::uint32_t tallest = 0;
+    // Scaled by the levels short of the ends, and no taller than a few times their mean: a blown
+    // or black area, or a flat one of a single colour, would flatten the rest; its spike stands
+    // at full height instead.
+    std::uint64_t tallest = 0, total = 0, used = 0;
     for (const auto& channel : histogram.counts)
-        for (std::size_t level = 1; level < 255; ++level)
-            tallest = std::max(tallest, channel[level]);
+        for (std::size_t level = 1; level < 255; ++level) {
+            tallest = std::max<std::uint64_t>(tallest, channel[level]);
+            total += channel[level];
+            used += channel[level] > 0;
+        }
+    if (used > 0)
+        tallest = std::max<std::uint64_t>(1, std::min(tallest, 4 * total / used));
     for (const auto& channel : histogram.counts)
-        tallest = std::max(tallest, std::min(channel[0], tallest == 0 ? channel[0] : tallest));
+        if (tallest == 0)
+            tallest = std::max<std::uint64_t>(channel[0], channel[255]);
     if (tallest == 0) {
         painter.restore();
         return;
@@ -369,7 +377,7 @@ void PhotoPanes::paintHistogram(QPainter& painter, int pane, QRect& corner)
         QPainterPath path(QPointF(inner.left(), inner.bottom()));
         for (std::size_t level = 0; level < 256; ++level) {
             const qreal x = inner.left() + inner.width() * (qreal(level) + 0.5) / 256;
-            const qreal share = std::min<qreal>(1, qreal(counts[level]) / tallest);
+            const qreal share = std::min<qreal>(1, qreal(counts[level]) / qreal(tallest));
             path.lineTo(x, inner.bottom() - share * inner.height());
         }
         path.lineTo(inner.right(), inner.bottom());
@@ -526,8 +534,10 @@ void PhotoPanes::paintStrips(QPainter& painter, int pane)
     // The toggles on, in words while the name keeps most of the strip, else by their keys.
     QString toggles = togglesText();
     if (!toggles.isEmpty() && placeWidth + painter.fontMetrics().horizontalAdvance(toggles) > text.width() / 2)
-        toggles = QString(toggles_.shooting ? "I" : "") + (toggles_.histogram ? "H" : "")
-            + (toggles_.clipping ? "O" : "") + (toggles_.peaking ? "P" : "");
+        toggles = (QStringList() << (toggles_.shooting ? "I" : "") << (toggles_.histogram ? "H" : "")
+            << (toggles_.clipping ? "O" : "") << (toggles_.peaking ? "P" : ""))
+                      .filter(QRegularExpression("."))
+                      .join(' ');
     if (!toggles.isEmpty() && placeWidth + painter.fontMetrics().horizontalAdvance(toggles) <= text.width() * 2 / 3) {
         painter.setPen(kToggleText);
         painter.drawText(text.adjusted(0, 0, -placeWidth, 0), Qt::AlignRight | Qt::AlignVCenter, toggles);

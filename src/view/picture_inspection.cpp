@@ -68,9 +68,15 @@ bool markPeaks(const std::vector<std::uint8_t>& plane, int width, int height, In
             const int d1 = std::max(across, down);
             if (d1 < threshold)
                 continue;
-            const int d3 = across >= down ? std::abs(int(at[3]) - int(at[-3]))
-                                          : std::abs(int(at[3 * width]) - int(at[-3 * width]));
-            if (d1 * kScale >= d3 * steep) {
+            // The range of the seven pixels along the axis: a sharp step (or a thin sharp line)
+            // makes its whole range within the two pixels around this one.
+            const std::ptrdiff_t along = across >= down ? 1 : width;
+            int low = at[-3 * along], high = low;
+            for (std::ptrdiff_t i = -2; i <= 3; ++i) {
+                low = std::min<int>(low, at[i * along]);
+                high = std::max<int>(high, at[i * along]);
+            }
+            if (d1 * kScale >= (high - low) * steep) {
                 out[x] |= marks::kPeak;
                 ++lit;
             }

@@ -58,11 +58,12 @@ struct Inspection {
 // (along the axis where it is larger) reaches the picture's mean difference plus kPeakSigmas
 // standard deviations, and at least kPeakFloor, so that a soft picture with little contrast lights
 // nothing; and the step is sharp, not the middle of a wide ramp: the difference over one pixel on
-// each side is at least kPeakSteepness of the difference over three. A blurred edge spreads its step
-// over many pixels and fails there, however strong it is.
+// each side is at least kPeakSteepness of the range of luminance three pixels on each side along
+// that axis. A blurred edge (or a blurred thin line) spreads its step over many pixels and fails
+// there, however strong it is.
 constexpr double kPeakSigmas = 2.0;
 constexpr int kPeakFloor = 12;
-constexpr double kPeakSteepness = 0.6;
+constexpr double kPeakSteepness = 0.7;
 
 // Measures the parts of the picture (RGB32 or ARGB32; other formats are converted first). nullopt
 // when `cancelled` is seen set (it is looked at between rows).
