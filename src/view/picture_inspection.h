@@ -18,11 +18,13 @@ constexpr unsigned kAll = kHistogram | kClipping | kPeaking;
 } // namespace inspect
 using InspectParts = unsigned;
 
-// A picture's counts of each level 0 to 255 of red, green, blue and luminance.
+// A picture's counts of each level 0 to 255 of red, green, blue and luminance: of all its pixels
+// up to kHistogramEveryRowPixels, of every other row (from the first) in a larger picture.
+constexpr long long kHistogramEveryRowPixels = 2'000'000;
 struct Histogram {
     enum Channel { Red, Green, Blue, Luminance };
     std::array<std::array<std::uint32_t, 256>, 4> counts {};
-    std::uint64_t pixels = 0;
+    std::uint64_t pixels = 0; // counted
 };
 
 // The luminance a pixel is counted and measured by (the weights of sRGB's primaries).

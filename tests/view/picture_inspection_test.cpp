@@ -38,6 +38,20 @@ TEST(PictureInspectionTest, TheHistogramCountsEveryLevelOfEachChannel)
     for (const auto& channel : counts)
         EXPECT_EQ(std::accumulate(channel.begin(), channel.end(), 0u), 100u);
     EXPECT_TRUE(inspection->marks.isNull()) << "nothing to mark was asked for";
+
+    // A picture beyond two megapixels is counted on every other row, from the first: here 250 red
+    // rows of the 500 above and 251 blue rows of the 501 below.
+    QImage large(2000, 1001, QImage::Format_RGB32);
+    large.fill(qRgb(0, 0, 255));
+    QPainter p(&large);
+    p.fillRect(0, 0, 2000, 500, QColor(255, 0, 0));
+    p.end();
+    const auto sampled = inspectPicture(large, inspect::kHistogram | inspect::kClipping);
+    ASSERT_TRUE(sampled);
+    EXPECT_EQ(sampled->histogram.pixels, 501u * 2000u);
+    EXPECT_EQ(sampled->histogram.counts[Histogram::Red][255], 250u * 2000u);
+    EXPECT_EQ(sampled->histogram.counts[Histogram::Blue][255], 251u * 2000u);
+    EXPECT_DOUBLE_EQ(sampled->highlightShare, 1.0) << "the clipped share counts every pixel";
 }
 
 TEST(PictureInspectionTest, ClippedAreasAreMarkedAndTheirSharesCounted)
