@@ -202,6 +202,16 @@ void inspectStep(const std::string& scratch)
         fastStall = stall.worstMs;
         fastTicks = stall.ticks;
     }
+    // What a paint of the view costs with the overlays and without them.
+    const auto paintMs = [&] {
+        view.repaint();
+        return medianMs(kRuns, [&] { view.repaint(); });
+    };
+    const double paintOn = paintMs();
+    for (const int key : { Qt::Key_I, Qt::Key_H, Qt::Key_O, Qt::Key_P })
+        press(&view, key);
+    const double paintOff = paintMs();
+    std::printf("  a paint of the view: %.1f ms with the four on, %.1f ms with them off\n", paintOn, paintOff);
     std::printf("  view %dx%d; steps:", area.width(), area.height());
     for (double ms : steps)
         std::printf(" %.1f", ms);
@@ -210,7 +220,8 @@ void inspectStep(const std::string& scratch)
         restingStall, fastStall, fastTicks);
     printResult("inspect_step", median(steps), -1,
         "steps=" + std::to_string(steps.size())
-            + " max_ms=" + std::to_string(*std::max_element(steps.begin(), steps.end())) + " view="
+            + " max_ms=" + std::to_string(*std::max_element(steps.begin(), steps.end()))
+            + " paint_on_ms=" + std::to_string(paintOn) + " paint_off_ms=" + std::to_string(paintOff) + " view="
             + std::to_string(area.width()) + "x" + std::to_string(area.height()));
     char extra[160];
     std::snprintf(extra, sizeof extra, "resting_ms=%.2f fast_ms=%.2f view=%dx%d", restingStall, fastStall,

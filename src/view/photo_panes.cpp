@@ -331,12 +331,41 @@ void PhotoPanes::paintMarks(QPainter& painter, int pane)
     const QRectF source((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
         visible.width() * sx, visible.height() * sy);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(visible, coloured, source);
+    // Only the runs of tiles that hold a mark shown are drawn: most of a picture has none.
+    const Inspection& inspection = *p.inspection;
+    const int shown = (toggles_.peaking ? marks::kPeak : 0) | (toggles_.clipping ? marks::kHighlight | marks::kShadow : 0);
+    constexpr int kWidth = Inspection::kTileWidth, kHeight = Inspection::kTileHeight;
+    const int firstColumn = std::max(0, static_cast<int>(source.left()) / kWidth);
+    const int lastColumn = std::min(inspection.tilesPerRow - 1, static_cast<int>(std::ceil(source.right())) / kWidth);
+    const int firstRow = std::max(0, static_cast<int>(source.top()) / kHeight);
+    const int lastRow = std::min((marks.height() - 1) / kHeight, static_cast<int>(std::ceil(source.bottom())) / kHeight);
+    const auto draw = [&](int row, int from, int to) {
+        const QRectF part = QRectF(from * kWidth, row * kHeight, (to - from + 1) * kWidth, kHeight).intersected(source);
+        if (part.isEmpty())
+            return;
+        const QRectF into(target.left() + part.left() / sx, target.top() + part.top() / sy, part.width() / sx,
+            part.height() / sy);
+        painter.drawImage(into, coloured, part);
+    };
+    for (int row = firstRow; row <= lastRow; ++row) {
+        int run = -1;
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const bool marked = (inspection.tile(column, row) & shown) != 0;
+            if (marked && run < 0)
+                run = column;
+            if (!marked && run >= 0) {
+                draw(row, run, column - 1);
+                run = -1;
+            }
+        }
+        if (run >= 0)
+            draw(row, run, lastColumn);
+    }
 }
 
 void PhotoPanes::paintHistogram(QPainter& painter, int pane, QRect& corner)
 {
-    const Pane& p = slot(pane);
+    Pane& p = slot(pane);
     const QRect area = layout_.pictureRect(pane);
     const int margin = style_.margin;
     // In the large view the 256 levels a pixel each; in a pane of the compare view a third of its
@@ -347,13 +376,28 @@ void PhotoPanes::paintHistogram(QPainter& painter, int pane, QRect& corner)
     if (!toggles_.histogram || !p.inspection || !(p.inspection->parts & inspect::kHistogram))
         return;
     corner.setHeight(height);
-    const Histogram& histogram = p.inspection->histogram;
-    painter.save();
+    // Drawn once for its measure and size: a paint of the view only puts it in its place.
+    const qreal ratio = devicePixelRatioF();
+    if (p.histogramFor != p.inspection.get() || p.histogramPicture.deviceIndependentSize() != QSizeF(corner.size())
+        || p.histogramPicture.devicePixelRatio() != ratio) {
+        p.histogramPicture = histogramPicture(p.inspection->histogram, corner.size(), ratio);
+        p.histogramFor = p.inspection.get();
+    }
+    painter.drawImage(corner.topLeft(), p.histogramPicture);
+}
+
+QImage PhotoPanes::histogramPicture(const Histogram& histogram, QSize size, qreal ratio)
+{
+    QImage picture(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kOverlayGround);
-    painter.drawRoundedRect(corner, 4, 4);
-    const QRectF inner = QRectF(corner).adjusted(4, 4, -4, -4);
+    const QRectF box(QPointF(0, 0), QSizeF(size));
+    painter.drawRoundedRect(box, 4, 4);
+    const QRectF inner = box.adjusted(4, 4, -4, -4);
     // Scaled by the levels short of the ends, and no taller than a few times their mean: a blown
     // or black area, or a flat one of a single colour, would flatten the rest; its spike stands
     // at full height instead.
@@ -369,10 +413,8 @@ void PhotoPanes::paintHistogram(QPainter& painter, int pane, QRect& corner)
     for (const auto& channel : histogram.counts)
         if (tallest == 0)
             tallest = std::max<std::uint64_t>(channel[0], channel[255]);
-    if (tallest == 0) {
-        painter.restore();
-        return;
-    }
+    if (tallest == 0)
+        return picture;
     const auto curve = [&](const std::array<std::uint32_t, 256>& counts) {
         QPainterPath path(QPointF(inner.left(), inner.bottom()));
         for (std::size_t level = 0; level < 256; ++level) {
@@ -395,7 +437,7 @@ void PhotoPanes::paintHistogram(QPainter& painter, int pane, QRect& corner)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(235, 235, 235, 220), 1.2));
     painter.drawPath(curve(histogram.counts[Histogram::Luminance]));
-    painter.restore();
+    return picture;
 }
 
 void PhotoPanes::paintShares(QPainter& painter, int pane, const QRect& below)

@@ -16,6 +16,7 @@
 
 namespace pelamira {
 
+struct Histogram;
 struct Inspection;
 
 // Photos seen large: one over the whole view (the large view) or two to four side by side (the
@@ -117,6 +118,9 @@ private:
         QString shooting;
         bool shootingKnown = false;
         std::shared_ptr<const Inspection> inspection;
+        // The histogram as last drawn, and the measure it was drawn for.
+        QImage histogramPicture;
+        const Inspection* histogramFor = nullptr;
     };
     // Sizes of the painting that differ between the large view and the compare view.
     struct Style {
@@ -146,6 +150,8 @@ private:
     // The overlays over the picture area.
     void paintMarks(QPainter& painter, int pane);
     void paintHistogram(QPainter& painter, int pane, QRect& corner);
+    // The histogram's curves on their translucent ground, of the size in device independent pixels.
+    static QImage histogramPicture(const Histogram& histogram, QSize size, qreal ratio);
     void paintShares(QPainter& painter, int pane, const QRect& below);
     void paintShooting(QPainter& painter, int pane);
     // Whether the pane draws its fitted picture as it is (rather than its picture scaled).

@@ -219,6 +219,28 @@ bool markPeaks(const std::uint8_t* plane, std::uint8_t* steepness, int width, in
     return true;
 }
 
+// The bits of each tile of the marks.
+void summariseTiles(Inspection& result)
+{
+    const QImage& marks = result.marks;
+    const int width = marks.width(), height = marks.height();
+    result.tilesPerRow = (width + Inspection::kTileWidth - 1) / Inspection::kTileWidth;
+    const int tileRows = (height + Inspection::kTileHeight - 1) / Inspection::kTileHeight;
+    result.tileBits.assign(static_cast<std::size_t>(result.tilesPerRow) * static_cast<std::size_t>(tileRows), 0);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = marks.constScanLine(y);
+        std::uint8_t* tiles = result.tileBits.data()
+            + static_cast<std::size_t>(y / Inspection::kTileHeight) * static_cast<std::size_t>(result.tilesPerRow);
+        for (int column = 0; column < result.tilesPerRow; ++column) {
+            const int end = std::min(width, (column + 1) * Inspection::kTileWidth);
+            std::uint8_t bits = 0;
+            for (int x = column * Inspection::kTileWidth; x < end; ++x)
+                bits |= row[x];
+            tiles[column] |= bits;
+        }
+    }
+}
+
 } // namespace
 
 std::optional<Inspection> inspectPicture(const QImage& picture, InspectParts parts, const std::atomic<bool>* cancelled)
@@ -277,6 +299,8 @@ std::optional<Inspection> inspectPicture(const QImage& picture, InspectParts par
     }
     if (peaking && !markPeaks(planes->luminance, planes->steepness, width, height, result, cancelled))
         return std::nullopt;
+    if (!result.marks.isNull())
+        summariseTiles(result);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace pelamira {
 
@@ -50,6 +51,17 @@ struct Inspection {
     // Clipping and peaking: an Indexed8 picture of the measured picture's size whose pixels hold the
     // marks' bits; its colour table is the painter's to set.
     QImage marks;
+    // The bits found in each tile of kTileWidth x kTileHeight marks, row by row of tiles, so that
+    // a painter passes over the tiles without a mark it shows.
+    static constexpr int kTileWidth = 128;
+    static constexpr int kTileHeight = 32;
+    std::vector<std::uint8_t> tileBits;
+    int tilesPerRow = 0;
+    std::uint8_t tile(int column, int row) const
+    {
+        return tileBits[static_cast<std::size_t>(row) * static_cast<std::size_t>(tilesPerRow)
+            + static_cast<std::size_t>(column)];
+    }
     // Peaking: the local contrast an edge must reach in this picture (levels of luminance), and the
     // share of the pixels lit.
     double peakThreshold = 0;
