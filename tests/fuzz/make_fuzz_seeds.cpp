@@ -1,8 +1,11 @@
 // Writes a starting corpus for thumb_reader_fuzz into the given folder: pairs of small JPEGs of
 // every kind the decoder meets (baseline, progressive, arithmetic coding, restart markers,
 // greyscale, CMYK and YCCK, odd sizes and sampling), some without their quantization tables.
+// A second folder gets small DNGs for raw_reader_fuzz, a third Exif segments' contents with
+// shooting data for shooting_data_fuzz.
 #include "formats/jpeg_segments.h"
 #include "support/dng_writer.h"
+#include "support/exif_writer.h"
 #include "support/jpeg_writer.h"
 
 #include <algorithm>
@@ -78,8 +81,8 @@ void writePair(const std::string& folder, const std::string& name, const std::st
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s FOLDER [RAW-FOLDER]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s FOLDER [RAW-FOLDER [SHOOTING-FOLDER]]\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[1];
@@ -108,7 +111,18 @@ int main(int argc, char** argv)
         writePair(folder, a.first + "+" + b.first, a.second, b.second);
         writePair(folder, "baseline+" + b.first, files[0].second, b.second);
     }
-    if (argc == 3) {
+    using pelamira::test::ExifField;
+    // How a camera describes a shot: in its first directory and its Exif directory.
+    const std::vector<ExifField> camera = { ExifField::text(0x010F, "NIKON CORPORATION"),
+        ExifField::text(0x0110, "NIKON Z 8"), ExifField::shorts(0x0112, { 1 }) };
+    const std::vector<ExifField> shot = { ExifField::rational(0x829A, 10, 2500), ExifField::rational(0x829D, 28, 10),
+        ExifField::shorts(0x8827, { 65535 }), ExifField::longs(0x8833, { 204800 }),
+        ExifField::text(0x9003, "2026:05:01 10:00:07"), ExifField::text(0x9291, "25"),
+        ExifField::signedRational(0x9201, 8, 1), ExifField::rational(0x9202, 3, 1),
+        ExifField::signedRational(0x9204, -2, 3), ExifField::shorts(0x9209, { 0x19 }),
+        ExifField::rational(0x920A, 43, 10), ExifField::shorts(0xA405, { 24 }),
+        ExifField::text(0xA434, "七工匠 35mm F1.2", 129) };
+    if (argc >= 3) {
         // Small DNGs for the raw reader: with a preview (turned, dated) and without one.
         const std::string raws = argv[2];
         pelamira::test::DngContent dng;
@@ -125,6 +139,23 @@ int main(int argc, char** argv)
         bare.rawWidth = 24;
         bare.rawHeight = 24;
         std::ofstream(raws + "/no-preview.dng", std::ios::binary) << pelamira::test::encodeDng(bare);
+        // One that tells how it was taken.
+        dng.exif = shot;
+        std::ofstream(raws + "/shooting.dng", std::ios::binary) << pelamira::test::encodeDng(dng);
+    }
+    if (argc == 4) {
+        // The contents of Exif segments (after the marker and the length) as the reader is handed
+        // them: the whole of a camera's shooting data in each byte order, and parts of it.
+        const std::string shooting = argv[3];
+        const auto write = [&](const std::string& name, const std::vector<ExifField>& first,
+                               const std::vector<ExifField>& exif, bool bigEndian) {
+            std::ofstream(shooting + "/" + name, std::ios::binary)
+                << pelamira::test::exifFieldsSegment(first, exif, bigEndian).substr(4);
+        };
+        write("camera-ii", camera, shot, false);
+        write("camera-mm", camera, shot, true);
+        write("lens-only", {}, { shot.back() }, false);
+        write("apex-only", {}, { shot[6], shot[7] }, true);
     }
     return 0;
 }
