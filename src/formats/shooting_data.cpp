@@ -143,7 +143,8 @@ std::string cleanField(std::string_view text)
 
 std::optional<double> plausibleFocalLength(double mm)
 {
-    return std::isfinite(mm) && mm > 0 && mm <= 5000 ? std::optional<double>(mm) : std::nullopt;
+    // From half a millimetre (no lens is shorter), so that none is shown as "0 mm".
+    return std::isfinite(mm) && mm >= 0.5 && mm <= 5000 ? std::optional<double>(mm) : std::nullopt;
 }
 
 std::optional<double> plausibleFNumber(double f)

@@ -115,6 +115,7 @@ TEST(ShootingDataTest, TheNumbersAreWrittenAsPhotographersReadThem)
         { biasText(1.0), "+1 EV" },
         { focalText(std::nullopt, 28), "等效 28 mm" },
         { focalText(200.0, 300), "200 mm (等效 300 mm)" },
+        { focalText(0.04, 24), "等效 24 mm" },
         { takenText(0), "1970-01-01 00:00:00" },
         { takenText(951782400000 + 86399999), "2000-02-29 23:59:59" },
         { cameraText("", "X100V"), "X100V" },

@@ -13,21 +13,13 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+
+#include "exact_copy.h"
 
 namespace {
 
-std::unique_ptr<unsigned char[]> exactCopy(
-    const std::uint8_t* data, std::size_t size, const char* prefix, std::size_t prefixSize)
-{
-    const std::size_t total = prefixSize + size;
-    std::unique_ptr<unsigned char[]> exact(new unsigned char[total == 0 ? 1 : total]);
-    std::memcpy(exact.get(), prefix, prefixSize);
-    if (size > 0)
-        std::memcpy(exact.get() + prefixSize, data, size);
-    return exact;
-}
+using pelamira::fuzz::exactCopy;
 
 void checkSegment(const std::uint8_t* data, std::size_t size, const char* prefix, std::size_t prefixSize)
 {

@@ -8,8 +8,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+
+#include "exact_copy.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ constexpr std::int64_t kPastLastMs = 253402300800000;
 void check(const std::uint8_t* data, std::size_t size, const char* prefix, std::size_t prefixSize)
 {
     const std::size_t total = prefixSize + size;
-    std::unique_ptr<unsigned char[]> exact(new unsigned char[total == 0 ? 1 : total]);
-    std::memcpy(exact.get(), prefix, prefixSize);
-    if (size > 0)
-        std::memcpy(exact.get() + prefixSize, data, size);
+    const auto exact = pelamira::fuzz::exactCopy(data, size, prefix, prefixSize);
     const pelamira::ExifHeader header = pelamira::ExifHeader::parse(exact.get(), total);
     if (header.orientation() < 0 || header.orientation() > 8)
         std::abort();

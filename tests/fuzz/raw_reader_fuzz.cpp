@@ -5,18 +5,16 @@
 // to. Seeds: make_fuzz_seeds writes small DNGs. Built only with -DPELAMIRA_FUZZ=ON (README.md).
 #include "formats/raw_preview.h"
 #include "platform/app_error.h"
+#include "exact_copy.h"
 #include "shooting_check.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::unique_ptr<unsigned char[]> exact(new unsigned char[size == 0 ? 1 : size]);
-    if (size > 0)
-        std::memcpy(exact.get(), data, size);
+    const auto exact = pelamira::fuzz::exactCopy(data, size);
     static pelamira::RawReader reader;
     pelamira::RawPicture picture;
     try {

@@ -51,15 +51,18 @@ inline void checkShooting(const ShootingData& data)
     for (const char c : line)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             std::abort();
-    // No part of the line shows a zero for what is missing.
+    // No number is shown as zero.
+    const std::string focal = focalText(data.focalLength, data.focalLength35);
+    if (apertureText(data.fNumber) == "f/0" || isoText(data.iso) == "ISO 0"
+        || shutterText(data.exposureTime) == "0 s" || shutterText(data.exposureTime) == "1/0 s"
+        || biasText(data.exposureBias) == "+0 EV" || biasText(data.exposureBias) == "-0 EV"
+        || focal.rfind("0 mm", 0) == 0 || focal.find("等效 0 mm") != std::string::npos)
+        std::abort();
+    // No part of the line is empty (two separators in a row, or one at an end).
     std::size_t at = 0;
-    while (at <= line.size() && !line.empty()) {
+    while (!line.empty() && at <= line.size()) {
         const std::size_t end = std::min(line.find(" · ", at), line.size());
-        const std::string part = line.substr(at, end - at);
-        for (const char* zero : { "f/0", "ISO 0", "0 s", "1/0 s", "+0 EV", "-0 EV", "0 mm" })
-            if (part == zero || part.rfind(std::string(zero) + " ", 0) == 0)
-                std::abort();
-        if (part.empty())
+        if (end == at)
             std::abort();
         at = end + std::char_traits<char>::length(" · ");
     }

@@ -9,18 +9,16 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+
+#include "exact_copy.h"
 
 namespace {
 
 void check(const std::uint8_t* data, std::size_t size, const char* prefix, std::size_t prefixSize)
 {
     const std::size_t total = prefixSize + size;
-    std::unique_ptr<unsigned char[]> exact(new unsigned char[total == 0 ? 1 : total]);
-    std::memcpy(exact.get(), prefix, prefixSize);
-    if (size > 0)
-        std::memcpy(exact.get() + prefixSize, data, size);
+    const auto exact = pelamira::fuzz::exactCopy(data, size, prefix, prefixSize);
     using pelamira::ExifHeader;
     const ExifHeader shooting = ExifHeader::parse(exact.get(), total, ExifHeader::Fields::WithShooting);
     const ExifHeader basic = ExifHeader::parse(exact.get(), total);
