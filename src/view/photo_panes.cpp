@@ -573,9 +573,11 @@ void PhotoPanes::paintStrips(QPainter& painter, int pane)
         painter.drawText(text.adjusted(0, 0, -placeWidth, 0), Qt::AlignRight | Qt::AlignVCenter, p.burst);
         placeWidth += painter.fontMetrics().horizontalAdvance(p.burst) + 2 * margin;
     }
-    // The toggles on, in words while the name keeps most of the strip, else by their keys.
+    // The toggles on: in the large view in words while the name keeps most of the strip, else (and
+    // in the compare view's narrower panes, alike in all) by their keys.
     QString toggles = togglesText();
-    if (!toggles.isEmpty() && placeWidth + painter.fontMetrics().horizontalAdvance(toggles) > text.width() / 2)
+    if (!toggles.isEmpty()
+        && (role_ == Role::Several || placeWidth + painter.fontMetrics().horizontalAdvance(toggles) > text.width() / 2))
         toggles = (QStringList() << (toggles_.shooting ? "I" : "") << (toggles_.histogram ? "H" : "")
             << (toggles_.clipping ? "O" : "") << (toggles_.peaking ? "P" : ""))
                       .filter(QRegularExpression("."))
