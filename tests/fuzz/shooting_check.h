@@ -2,7 +2,8 @@
 
 // What every shooting data must be, however its file was damaged: each number within a camera's
 // range (a missing value is no value, never 0), each text cleaned and bounded, and its line valid
-// UTF-8 without control characters, showing no zero for a missing value. Aborts otherwise.
+// UTF-8 without control characters, showing no number as zero. Aborts otherwise. (A text may hold
+// the line's separator itself: a camera may be named anything.)
 #include "formats/shooting_data.h"
 
 #include <algorithm>
@@ -58,14 +59,6 @@ inline void checkShooting(const ShootingData& data)
         || biasText(data.exposureBias) == "+0 EV" || biasText(data.exposureBias) == "-0 EV"
         || focal.rfind("0 mm", 0) == 0 || focal.find("等效 0 mm") != std::string::npos)
         std::abort();
-    // No part of the line is empty (two separators in a row, or one at an end).
-    std::size_t at = 0;
-    while (!line.empty() && at <= line.size()) {
-        const std::size_t end = std::min(line.find(" · ", at), line.size());
-        if (end == at)
-            std::abort();
-        at = end + std::char_traits<char>::length(" · ");
-    }
 }
 
 } // namespace pelamira::fuzz
