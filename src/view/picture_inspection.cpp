@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <vector>
 
 namespace pelamira {
@@ -40,6 +42,69 @@ public:
 private:
     std::vector<std::uint8_t> kept_;
     std::unique_ptr<std::uint8_t[]> large_;
+};
+
+// Memory for the marks of pictures of a view's size, taken back when their measure goes: fresh
+// memory would cost a page fault every 4 KiB while the marks are written. Shared by the measuring
+// threads; a measure may go on any thread. Never destroyed, so that marks still alive at the end
+// of the program can give their memory back.
+class MarkMemory {
+public:
+    static MarkMemory& shared()
+    {
+        static MarkMemory* memory = new MarkMemory;
+        return *memory;
+    }
+    // An Indexed8 picture whose pixels live in a kept block when one fits.
+    QImage picture(int width, int height)
+    {
+        const auto bytesPerLine = static_cast<qsizetype>((width + 3) & ~3);
+        const auto bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(height);
+        Block* block = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = kept_.begin(); it != kept_.end(); ++it)
+                if ((*it)->size >= bytes && (*it)->size <= bytes + bytes / 4) {
+                    block = *it;
+                    kept_.erase(it);
+                    break;
+                }
+        }
+        if (!block) {
+            block = new (std::nothrow) Block { bytes, std::unique_ptr<uchar[]>(new (std::nothrow) uchar[bytes]) };
+            if (!block || !block->data) {
+                delete block;
+                return {};
+            }
+        }
+        return QImage(block->data.get(), width, height, bytesPerLine, QImage::Format_Indexed8, &MarkMemory::giveBack,
+            block);
+    }
+
+private:
+    struct Block {
+        std::size_t size;
+        std::unique_ptr<uchar[]> data;
+    };
+    static constexpr std::size_t kKeptBlocks = 8;
+    static constexpr std::size_t kLargestKept = std::size_t(16) << 20;
+
+    static void giveBack(void* info)
+    {
+        auto* block = static_cast<Block*>(info);
+        MarkMemory& memory = shared();
+        {
+            std::lock_guard lock(memory.mutex_);
+            if (block->size <= kLargestKept && memory.kept_.size() < kKeptBlocks) {
+                memory.kept_.push_back(block);
+                return;
+            }
+        }
+        delete block;
+    }
+
+    std::mutex mutex_;
+    std::vector<Block*> kept_;
 };
 
 // The scratch planes of a measure, given back whichever way it ends.
@@ -258,7 +323,7 @@ std::optional<Inspection> inspectPicture(const QImage& picture, InspectParts par
     const bool clipping = (parts & inspect::kClipping) != 0;
     const bool peaking = (parts & inspect::kPeaking) != 0;
     if (clipping || peaking) {
-        result.marks = QImage(width, height, QImage::Format_Indexed8);
+        result.marks = MarkMemory::shared().picture(width, height);
         if (result.marks.isNull())
             return result; // no memory for the marks: nothing to draw, nothing lost
         result.marks.setColorTable(QList<QRgb>(8, 0u));
