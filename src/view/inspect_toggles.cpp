@@ -36,20 +36,11 @@ bool InspectToggles::on(InspectToggle toggle) const
 
 void InspectToggles::flip(InspectToggle toggle)
 {
-    switch (toggle) {
-    case InspectToggle::Shooting:
-        shooting = !shooting;
-        break;
-    case InspectToggle::Histogram:
-        histogram = !histogram;
-        break;
-    case InspectToggle::Clipping:
-        clipping = !clipping;
-        break;
-    case InspectToggle::Peaking:
-        peaking = !peaking;
-        break;
-    }
+    const bool now = !on(toggle);
+    shooting = toggle == InspectToggle::Shooting ? now : shooting;
+    histogram = toggle == InspectToggle::Histogram ? now : histogram;
+    clipping = toggle == InspectToggle::Clipping ? now : clipping;
+    peaking = toggle == InspectToggle::Peaking ? now : peaking;
 }
 
 InspectParts InspectToggles::parts() const
