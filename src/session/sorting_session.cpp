@@ -88,10 +88,9 @@ SortingSession::Opened SortingSession::openSelection(const SelectionKeeper::Ask&
     settleSave();
     Opened opened;
     readOnly_ = !lock_.acquire(sourceDir_);
-    const auto otherNames = shots_->otherFileNames();
     // A window that only looks offers no recovery copy: taking one would be work to save.
     static_cast<SelectionKeeper::Opened&>(opened)
-        = keeper_.load(sourceDir_, *photos_, list_, readOnly_ ? SelectionKeeper::Ask() : ask, &otherNames);
+        = keeper_.load(sourceDir_, *photos_, list_, readOnly_ ? SelectionKeeper::Ask() : ask, shots_.get());
     if (readOnly_)
         opened.mustSave = false;
     for (int n = 1; n <= kCategoryCount; ++n) {

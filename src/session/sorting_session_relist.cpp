@@ -35,7 +35,7 @@ SortingSession::Relisted SortingSession::relistPhotos(const std::string& pattern
     // The keys move as they do when the folder is opened after its photos changed: by the file
     // name each key belongs to now.
     const std::vector<std::string>& old = *photos_;
-    TickRemap remap = TickRemap::of(list_.lines().toVector(), StateRecord::photosOf(list_.lines(), old), photos, &otherNames);
+    TickRemap remap = TickRemap::of(list_.lines().toVector(), StateRecord::photosOf(list_.lines(), old), photos, shots.get());
     if (remap.photosMoved) {
         list_.setLines(std::move(remap.lines));
         result.message = remap.message();
