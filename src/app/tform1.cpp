@@ -45,7 +45,14 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace p
     restorePictureForm();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The controls outlive the members they call into: a name box that had the focus tells the
+    // end of its edit while it is destroyed, after the session has gone. Nothing of theirs may
+    // reach this window any more.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 void TForm1::FormCreate()
 {
