@@ -57,10 +57,14 @@ void TForm1::BitBtn4Click()
     request.homeFolder = homeFolder();
     request.sourceDir = session_->sourceDir();
     request.photos = session_->photoList();
-    // Every file of a ticked shot goes with its photo: the raw files and the sidecars.
+    // Every file of a ticked shot goes with its photo: the raw files and the sidecars (as they are
+    // on disk now: the sidecars written since the listing too).
     const ShotTable& shots = session_->shots();
     for (std::size_t i = 0; i < shots.size(); ++i) {
-        std::vector<std::string> files = shots[i].files();
+        const SidecarJob job = sidecarJob(shots[i], {});
+        std::vector<std::string> files = job.files;
+        for (std::string& sidecar : existingSidecars(job.files, job.listed))
+            files.push_back(std::move(sidecar));
         if (files.size() <= 1)
             continue;
         request.companions.resize(shots.size());

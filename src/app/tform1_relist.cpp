@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "formats/raw_names.h"
 #include "platform/paths.h"
 #include "platform/qt/folder_watch.h"
 #include "view/panes_controller.h"
@@ -21,8 +22,9 @@ constexpr int kRelistRetryMs = 1000;
 bool isOwnOrHidden(const std::string& name)
 {
     // The selection file and its temporary copies are written by this program itself: a save is no
-    // change of the folder's photos.
-    if (name.empty() || name.front() == '.')
+    // change of the folder's photos. Nor are the sidecars, which this program writes too (and
+    // whose shots find them on disk when they are written, copied or moved).
+    if (name.empty() || name.front() == '.' || isSidecarName(name))
         return true;
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -66,7 +68,13 @@ void TForm1::relistFolder()
         = session_->relistPhotos(session_->sourceDir() + kPathSeparator + kPhotoMask);
     if (!relisted.changed)
         return;
+    showListedAgain(before, currentName, cellPosition);
+    if (!relisted.message.empty())
+        dialogs_.showMessage(relisted.message);
+}
 
+void TForm1::showListedAgain(const std::vector<std::string>& before, const std::string& currentName, long long cellPosition)
+{
     // What was told of broken photos stays told: they are known by their names now.
     const std::vector<std::string>& photos = session_->photoList();
     std::unordered_map<std::string, long long> indexOfName;
@@ -111,8 +119,6 @@ void TForm1::relistFolder()
     }
     if (photoViewOpen())
         panes_->followGrid();
-    if (!relisted.message.empty())
-        dialogs_.showMessage(relisted.message);
 }
 
 } // namespace pelamira

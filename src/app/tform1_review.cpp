@@ -3,6 +3,7 @@
 #include "app/bevel_panel.h"
 #include "app/category_marks.h"
 #include "photos/page.h"
+#include "platform/paths.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -188,18 +189,41 @@ void TForm1::bringPhotoBack(long long photo)
 
 void TForm1::undoChange()
 {
-    const SortingSession::Replayed replayed = session_->undo();
-    if (!replayed.done)
-        return;
-    showReplayed(replayed);
+    replayChange(false);
 }
 
 void TForm1::redoChange()
 {
-    const SortingSession::Replayed replayed = session_->redo();
+    replayChange(true);
+}
+
+void TForm1::replayChange(bool forward)
+{
+    // Shots moved aside or back change the list as a whole: the views, which hold photos by their
+    // places, close first.
+    if (session_->nextStepMoves(forward)) {
+        if (compareViewOpen())
+            closeCompareView();
+        if (photoViewOpen())
+            closePhotoView();
+    }
+    const std::vector<std::string> before = session_->photoList();
+    const long long current = currentPhotoIndex();
+    const long long cellPosition = gridPage().photoIndex(DrawGrid1->col(), DrawGrid1->row());
+    const std::string currentName
+        = session_->isPhoto(current) ? afterLastSeparator(before[static_cast<std::size_t>(current)]) : std::string();
+    const SortingSession::Replayed replayed = forward ? session_->redo() : session_->undo();
     if (!replayed.done)
         return;
-    showReplayed(replayed);
+    if (replayed.relisted) {
+        showListedAgain(before, currentName, cellPosition);
+        if (!replayed.photos.empty())
+            bringPhotoBack(replayed.photos.back());
+    } else if (replayed.message.empty()) {
+        showReplayed(replayed);
+    }
+    if (!replayed.message.empty())
+        dialogs_.showMessage(replayed.message);
 }
 
 void TForm1::showReplayed(const SortingSession::Replayed& replayed)

@@ -56,6 +56,8 @@ void SortingSession::listPhotos(const std::string& pattern)
 {
     auto shots = std::make_shared<const ShotTable>(ShotTable::list(pattern));
     settleSave();
+    if (sidecars_)
+        sidecars_->takePending();
     photos_ = std::make_shared<const std::vector<std::string>>(shots->shownPaths());
     shots_ = std::move(shots);
     listChanged();
@@ -125,6 +127,8 @@ void SortingSession::namesShown(const std::array<std::string, kCategoryCount>& i
 
 void SortingSession::opened()
 {
+    if (sidecars_)
+        sidecars_->folderOpened();
     keeper_.opened(list_);
     cancelSave();
 }
@@ -310,6 +314,7 @@ void SortingSession::store(long long index, const CategoryFlags& flags)
     if (schedule_)
         schedule_->changed();
     counts_.change(index, flags);
+    sidecarsChanged(index);
 }
 
 void SortingSession::showInBoxes(long long index, const std::array<bool, kCategoryCount>& shown)
@@ -421,6 +426,7 @@ void SortingSession::renameCategory(int category, const std::string& text)
     else
         history_.push(UndoHistory::Rename { category, name, text });
     name = text;
+    categorySidecarsChanged(category);
     // A name is work like a tick.
     if (schedule_)
         schedule_->changed();
@@ -435,20 +441,33 @@ SortingSession::Replayed SortingSession::undo()
 {
     if (readOnly_)
         return {};
-    const UndoHistory::Step* step = history_.undo();
-    return step ? replay(*step, false) : Replayed {};
+    UndoHistory::Step* step = history_.undo();
+    if (!step)
+        return {};
+    Replayed replayed = replay(*step, false);
+    // A move that could not be taken back is still done.
+    if (!replayed.message.empty() && !replayed.relisted)
+        history_.redo();
+    return replayed;
 }
 
 SortingSession::Replayed SortingSession::redo()
 {
     if (readOnly_)
         return {};
-    const UndoHistory::Step* step = history_.redo();
-    return step ? replay(*step, true) : Replayed {};
+    UndoHistory::Step* step = history_.redo();
+    if (!step)
+        return {};
+    Replayed replayed = replay(*step, true);
+    if (!replayed.message.empty() && !replayed.relisted)
+        history_.undo();
+    return replayed;
 }
 
-SortingSession::Replayed SortingSession::replay(const UndoHistory::Step& step, bool forward)
+SortingSession::Replayed SortingSession::replay(UndoHistory::Step& step, bool forward)
 {
+    if (auto* move = std::get_if<UndoHistory::MoveAside>(&step))
+        return replayMove(*move, forward);
     Replayed replayed;
     replayed.done = true;
     if (const auto* ticks = std::get_if<UndoHistory::Ticks>(&step)) {
@@ -460,6 +479,7 @@ SortingSession::Replayed SortingSession::replay(const UndoHistory::Step& step, b
     } else if (const auto* rename = std::get_if<UndoHistory::Rename>(&step)) {
         nameTexts_[static_cast<std::size_t>(rename->category - 1)] = forward ? rename->after : rename->before;
         replayed.renamed = rename->category;
+        categorySidecarsChanged(rename->category);
         if (schedule_)
             schedule_->changed();
     }
