@@ -444,11 +444,19 @@ SortingSession::Replayed SortingSession::undo()
     UndoHistory::Step* step = history_.undo();
     if (!step)
         return {};
-    Replayed replayed = replay(*step, false);
-    // A move that could not be taken back is still done.
-    if (!replayed.message.empty() && !replayed.relisted)
-        history_.redo();
-    return replayed;
+    if (const auto* move = std::get_if<UndoHistory::MoveAside>(step)) {
+        // The history is rebuilt while the files move (the listing changes): the step is replayed
+        // from a copy, which then takes its place.
+        UndoHistory::MoveAside replayedMove = *move;
+        Replayed replayed = replayMove(replayedMove, false);
+        // A move that could not be taken back is still done.
+        if (!replayed.relisted)
+            history_.redo();
+        else
+            history_.replaceNextRedo(std::move(replayedMove));
+        return replayed;
+    }
+    return replay(*step, false);
 }
 
 SortingSession::Replayed SortingSession::redo()
@@ -458,16 +466,20 @@ SortingSession::Replayed SortingSession::redo()
     UndoHistory::Step* step = history_.redo();
     if (!step)
         return {};
-    Replayed replayed = replay(*step, true);
-    if (!replayed.message.empty() && !replayed.relisted)
-        history_.undo();
-    return replayed;
+    if (const auto* move = std::get_if<UndoHistory::MoveAside>(step)) {
+        UndoHistory::MoveAside replayedMove = *move;
+        Replayed replayed = replayMove(replayedMove, true);
+        if (!replayed.relisted)
+            history_.undo();
+        else
+            history_.replaceNextUndo(std::move(replayedMove));
+        return replayed;
+    }
+    return replay(*step, true);
 }
 
-SortingSession::Replayed SortingSession::replay(UndoHistory::Step& step, bool forward)
+SortingSession::Replayed SortingSession::replay(const UndoHistory::Step& step, bool forward)
 {
-    if (auto* move = std::get_if<UndoHistory::MoveAside>(&step))
-        return replayMove(*move, forward);
     Replayed replayed;
     replayed.done = true;
     if (const auto* ticks = std::get_if<UndoHistory::Ticks>(&step)) {

@@ -249,7 +249,7 @@ private:
     // Stores the flags of one photo; the counts and the save follow.
     void store(long long index, const CategoryFlags& flags);
     std::vector<long long> record(UndoHistory::Ticks step);
-    Replayed replay(UndoHistory::Step& step, bool forward);
+    Replayed replay(const UndoHistory::Step& step, bool forward);
     Replayed replayMove(UndoHistory::MoveAside& move, bool forward);
     // Shots whose ticks changed: their sidecars follow.
     void sidecarsChanged(long long photo);

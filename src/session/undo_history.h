@@ -71,6 +71,17 @@ public:
     // The steps that undo() and redo() would give, or null.
     const Step* nextUndo() const { return done_ > 0 ? &steps_[done_ - 1] : nullptr; }
     const Step* nextRedo() const { return done_ < steps_.size() ? &steps_[done_] : nullptr; }
+    // The step that undo() or redo() would give takes the new contents.
+    void replaceNextUndo(Step step)
+    {
+        if (done_ > 0)
+            steps_[done_ - 1] = std::move(step);
+    }
+    void replaceNextRedo(Step step)
+    {
+        if (done_ < steps_.size())
+            steps_[done_] = std::move(step);
+    }
     bool canRedo() const { return done_ < steps_.size(); }
     // The step to take back (it counts as undone), or null.
     Step* undo();
