@@ -13,10 +13,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace pelamira {
 
 namespace {
+
+// Sidecars read and changed ahead of the one being written.
+constexpr std::size_t kBatchQueue = 32;
 
 mode_t newFileMode()
 {
@@ -127,71 +134,153 @@ std::vector<std::string> newSidecarPaths(const std::vector<std::string>& files, 
     return paths;
 }
 
+PreparedSidecar prepareSidecar(const std::string& path, const SidecarChoices& choices, bool create)
+{
+    PreparedSidecar prepared;
+    prepared.outcome.path = path;
+    prepared.choices = choices;
+    prepared.create = create;
+    SidecarOutcome& outcome = prepared.outcome;
+    const RegularFile file = openRegularFile(path, Links::Refuse);
+    if (!file && file.error == ENOENT) {
+        if (!create)
+            return prepared;
+        SidecarEdit edit = editSidecar({}, choices);
+        prepared.write = edit.changed;
+        prepared.bytes = std::move(edit.bytes);
+        prepared.mode = newFileMode();
+        prepared.replace = false;
+        return prepared;
+    }
+    if (!file) {
+        outcome.kind
+            = file.error == ELOOP || file.error == EINVAL ? SidecarOutcome::Kind::Refused : SidecarOutcome::Kind::Failed;
+        outcome.error = file.error;
+        return prepared;
+    }
+    struct stat st { };
+    if (::fstat(file.fd.get(), &st) != 0) {
+        outcome.kind = SidecarOutcome::Kind::Failed;
+        outcome.error = errno;
+        return prepared;
+    }
+    if (static_cast<std::uint64_t>(file.size) > kMaxSidecarBytes) {
+        outcome.kind = SidecarOutcome::Kind::Unparsable;
+        return prepared;
+    }
+    std::string bytes(static_cast<std::size_t>(file.size), '\0');
+    const long long got = readAt(file.fd.get(), bytes.data(), bytes.size(), 0);
+    if (got < 0) {
+        outcome.kind = SidecarOutcome::Kind::Failed;
+        outcome.error = errno;
+        return prepared;
+    }
+    bytes.resize(static_cast<std::size_t>(got));
+    SidecarEdit edit = editSidecar(bytes, choices);
+    if (!edit.parsed) {
+        outcome.kind = SidecarOutcome::Kind::Unparsable;
+        return prepared;
+    }
+    if (!edit.changed)
+        return prepared;
+    // A read-only sidecar stays as it is, also for a user (root) whom the system would let write.
+    if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
+        outcome.kind = SidecarOutcome::Kind::Failed;
+        outcome.error = EACCES;
+        return prepared;
+    }
+    prepared.write = true;
+    prepared.bytes = std::move(edit.bytes);
+    prepared.mode = st.st_mode & 07777;
+    prepared.replace = true;
+    return prepared;
+}
+
+SidecarOutcome commitSidecar(PreparedSidecar prepared)
+{
+    if (!prepared.write)
+        return prepared.outcome;
+    const int error = writeAtomically(prepared.outcome.path, prepared.bytes, prepared.mode, prepared.replace);
+    // A sidecar that another program made while this one was being made: it is read and changed.
+    if (error == EEXIST && !prepared.replace) {
+        PreparedSidecar again = prepareSidecar(prepared.outcome.path, prepared.choices, false);
+        if (!again.write)
+            return again.outcome;
+        const int second = writeAtomically(again.outcome.path, again.bytes, again.mode, again.replace);
+        again.outcome.kind = second == 0 ? SidecarOutcome::Kind::Written : SidecarOutcome::Kind::Failed;
+        again.outcome.error = second;
+        return again.outcome;
+    }
+    prepared.outcome.kind = error == 0 ? SidecarOutcome::Kind::Written : SidecarOutcome::Kind::Failed;
+    prepared.outcome.error = error;
+    return prepared.outcome;
+}
+
 SidecarOutcome writeSidecar(const std::string& path, const SidecarChoices& choices, bool create)
 {
-    SidecarOutcome outcome;
-    outcome.path = path;
-    // Twice at most: a sidecar that another program creates while this one is made is read then.
-    for (int round = 0; round < 2; ++round) {
-        const RegularFile file = openRegularFile(path, Links::Refuse);
-        if (!file && file.error == ENOENT) {
-            if (!create)
-                return outcome;
-            const SidecarEdit edit = editSidecar({}, choices);
-            if (!edit.changed)
-                return outcome;
-            const int error = writeAtomically(path, edit.bytes, newFileMode(), false);
-            if (error == EEXIST)
-                continue;
-            outcome.kind = error == 0 ? SidecarOutcome::Kind::Written : SidecarOutcome::Kind::Failed;
-            outcome.error = error;
-            return outcome;
-        }
-        if (!file) {
-            outcome.kind = file.error == ELOOP || file.error == EINVAL ? SidecarOutcome::Kind::Refused
-                                                                      : SidecarOutcome::Kind::Failed;
-            outcome.error = file.error;
-            return outcome;
-        }
-        struct stat st { };
-        if (::fstat(file.fd.get(), &st) != 0) {
-            outcome.kind = SidecarOutcome::Kind::Failed;
-            outcome.error = errno;
-            return outcome;
-        }
-        if (static_cast<std::uint64_t>(file.size) > kMaxSidecarBytes) {
-            outcome.kind = SidecarOutcome::Kind::Unparsable;
-            return outcome;
-        }
-        std::string bytes(static_cast<std::size_t>(file.size), '\0');
-        const long long got = readAt(file.fd.get(), bytes.data(), bytes.size(), 0);
-        if (got < 0) {
-            outcome.kind = SidecarOutcome::Kind::Failed;
-            outcome.error = errno;
-            return outcome;
-        }
-        bytes.resize(static_cast<std::size_t>(got));
-        const SidecarEdit edit = editSidecar(bytes, choices);
-        if (!edit.parsed) {
-            outcome.kind = SidecarOutcome::Kind::Unparsable;
-            return outcome;
-        }
-        if (!edit.changed)
-            return outcome;
-        // A read-only sidecar stays as it is, also for a user (root) whom the system would let write.
-        if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
-            outcome.kind = SidecarOutcome::Kind::Failed;
-            outcome.error = EACCES;
-            return outcome;
-        }
-        const int error = writeAtomically(path, edit.bytes, st.st_mode & 07777, true);
-        outcome.kind = error == 0 ? SidecarOutcome::Kind::Written : SidecarOutcome::Kind::Failed;
-        outcome.error = error;
-        return outcome;
+    return commitSidecar(prepareSidecar(path, choices, create));
+}
+
+namespace {
+
+// The sidecars of a job, each read and changed (not written yet).
+void prepareJob(const SidecarJob& job, SidecarNaming naming, const std::function<void(PreparedSidecar)>& take)
+{
+    std::vector<std::string> paths = existingSidecars(job.files, job.listed);
+    const bool create = paths.empty();
+    if (create) {
+        if (job.choices.empty())
+            return;
+        paths = newSidecarPaths(job.files, naming);
     }
-    outcome.kind = SidecarOutcome::Kind::Failed;
-    outcome.error = EEXIST;
-    return outcome;
+    for (const std::string& path : paths)
+        take(prepareSidecar(path, job.choices, create));
+}
+
+} // namespace
+
+std::vector<SidecarOutcome> writeSidecarBatch(
+    const std::vector<SidecarJob>& jobs, SidecarNaming naming, const std::function<void()>& jobDone)
+{
+    std::vector<SidecarOutcome> outcomes;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<PreparedSidecar> queue;
+    bool finished = false;
+    // The disk's part (the temporary file, its sync and the rename) runs beside the reading and
+    // changing, which the XMP toolkit's one lock keeps to one thread at a time.
+    std::thread committer([&] {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            changed.wait(held, [&] { return finished || !queue.empty(); });
+            if (queue.empty())
+                return;
+            PreparedSidecar next = std::move(queue.front());
+            queue.pop_front();
+            changed.notify_all();
+            held.unlock();
+            SidecarOutcome outcome = commitSidecar(std::move(next));
+            held.lock();
+            outcomes.push_back(std::move(outcome));
+        }
+    });
+    for (const SidecarJob& job : jobs) {
+        prepareJob(job, naming, [&](PreparedSidecar prepared) {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [&] { return queue.size() < kBatchQueue; });
+            queue.push_back(std::move(prepared));
+            changed.notify_all();
+        });
+        if (jobDone)
+            jobDone();
+    }
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        finished = true;
+        changed.notify_all();
+    }
+    committer.join();
+    return outcomes;
 }
 
 std::vector<SidecarOutcome> writeShotSidecars(const SidecarJob& job, SidecarNaming naming)
@@ -208,5 +297,6 @@ std::vector<SidecarOutcome> writeShotSidecars(const SidecarJob& job, SidecarNami
         outcomes.push_back(writeSidecar(path, job.choices, create));
     return outcomes;
 }
+
 
 } // namespace pelamira

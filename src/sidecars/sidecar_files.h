@@ -3,6 +3,7 @@
 #include "photos/shot_table.h"
 #include "sidecars/xmp_sidecar.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,24 @@ SidecarOutcome writeSidecar(const std::string& path, const SidecarChoices& choic
 // Every sidecar of the shot: the existing ones updated, else new ones made (none for a shot
 // without choices).
 std::vector<SidecarOutcome> writeShotSidecars(const SidecarJob& job, SidecarNaming naming);
+
+// The sidecars of many shots, as writeShotSidecars() writes them one shot after the other, with
+// the writing of each (its temporary file, sync and rename) on a thread of the batch's own beside
+// the reading and changing of the next ones. `jobDone` hears each job whose sidecars are made.
+std::vector<SidecarOutcome> writeSidecarBatch(
+    const std::vector<SidecarJob>& jobs, SidecarNaming naming, const std::function<void()>& jobDone = {});
+
+// writeSidecar() in its two parts: the sidecar read and changed, then written.
+struct PreparedSidecar {
+    SidecarOutcome outcome;
+    bool write = false;
+    std::string bytes;
+    unsigned mode = 0;
+    bool replace = false;
+    SidecarChoices choices;
+    bool create = false;
+};
+PreparedSidecar prepareSidecar(const std::string& path, const SidecarChoices& choices, bool create);
+SidecarOutcome commitSidecar(PreparedSidecar prepared);
 
 } // namespace pelamira

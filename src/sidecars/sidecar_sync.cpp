@@ -93,11 +93,7 @@ void SidecarSync::kick()
     progress_->store(0);
     writer_.run(
         [batch, outcomes, naming = naming_, progress = progress_] {
-            for (const SidecarJob& job : *batch) {
-                for (SidecarOutcome& outcome : writeShotSidecars(job, naming))
-                    outcomes->push_back(std::move(outcome));
-                progress->fetch_add(1);
-            }
+            *outcomes = writeSidecarBatch(*batch, naming, [&progress] { progress->fetch_add(1); });
         },
         [this, batch, outcomes] {
             doneBefore_ += static_cast<int>(batch->size());
