@@ -4,7 +4,8 @@
 //   xmp_update_1000     1,000 existing sidecars of 4 KiB holding darktable's fields updated, against a
 //                       plain atomic write of the updated bytes
 //   tick_with_xmp_100k  the window's longest stall per tick in a folder of 100,000 photos with the
-//                       sidecars on, from the key until its sidecar and the save are written
+//                       sidecars on, from the key until its sidecar and the save are written,
+//                       against the same tick with the sidecars off
 //   reject_move_1000    1,000 RAW+JPEG pairs moved aside and back, against mv of the same files
 #include "bench_util.h"
 #include "bench_window.h"
@@ -190,18 +191,34 @@ void tickWithXmp(const std::string& scratch)
     waitPageShown(*form);
     if (!form->XmpBox->isChecked())
         std::printf("  (the sidecars were not on)\n");
+    // The folder's bursts are found first: their scan holds the thread now and then on its own.
+    while (form->burstScanner().busy() > 0 || !form->thumbLoader().idle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     form->DrawGrid1->setFocus();
     StallMeter meter;
-    std::vector<double> ticks;
-    for (int run = 0; run < 3 * kRuns; ++run) {
+    // One tick, from the key until its sidecar (with the sidecars on) and the save are written.
+    const auto tick = [&](int run) {
         meter.start();
         form->DrawGrid1->setCurrentCell(run % 5, (run / 5) % 4);
         const int digit = 1 + run % 6;
         meter.held(timeMs([&] { press(form->DrawGrid1, Qt::Key_0 + digit, Qt::NoModifier, QString::number(digit)); }));
         meter.resetBeat();
         waitWritten(*form);
-        ticks.push_back(meter.stop());
+        return meter.stop();
+    };
+    std::vector<double> ticks;
+    std::vector<double> without;
+    for (int run = 0; run < 3 * kRuns; ++run) {
+        form->XmpBox->setChecked(true);
+        form->XmpBoxClick();
+        ticks.push_back(tick(run));
+        // The same tick with the sidecars off: what the window's thread does for a tick anyway.
+        form->XmpBox->setChecked(false);
+        form->XmpBoxClick();
+        without.push_back(tick(run + 1));
     }
+    form->XmpBox->setChecked(true);
+    form->XmpBoxClick();
     // A renamed category renames its keywords on every shot that holds it (a quarter of them).
     meter.start();
     QLineEdit* name = form->categoryEdits()[1];
@@ -210,12 +227,14 @@ void tickWithXmp(const std::string& scratch)
     waitWritten(*form);
     const double renameStall = meter.stop();
     const auto& tally = form->session().sidecarSync()->tally();
-    char extra[240];
+    char extra[300];
     std::snprintf(extra, sizeof extra,
-        "photos=%d ticks=%zu worst_ms=%.2f rename_stall_ms=%.2f rename_shots=%d sidecars_written=%d", photos,
-        ticks.size(), *std::max_element(ticks.begin(), ticks.end()), renameStall, form->categoryCounts().count(2),
+        "photos=%d ticks=%zu worst_ms=%.2f worst_without_ms=%.2f rename_stall_ms=%.2f rename_shots=%d "
+        "sidecars_written=%d",
+        photos, ticks.size(), *std::max_element(ticks.begin(), ticks.end()),
+        *std::max_element(without.begin(), without.end()), renameStall, form->categoryCounts().count(2),
         tally.written);
-    printResult("tick_with_xmp_100k", median(ticks), -1, extra);
+    printResult("tick_with_xmp_100k", median(ticks), median(without), extra);
     form->hide();
 }
 

@@ -34,6 +34,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QSpinBox;
 class QTimer;
@@ -374,9 +375,18 @@ private:
     void showReplayed(const SortingSession::Replayed& replayed);
     // Takes back or makes again the last step: shots moved aside come and go with the list.
     void replayChange(bool forward);
-    // The session's list changed as a whole (a listing, a move): the grid, the counts and the
-    // current photo follow (`before`: the list shown until now; the current photo by its name).
-    void showListedAgain(const std::vector<std::string>& before, const std::string& currentName, long long cellPosition);
+    // Where the grid stands before the session's list changes as a whole (a listing, a move): the
+    // list shown, the current photo's file name and the current cell's place.
+    struct ListedPlace {
+        std::vector<std::string> before;
+        std::string currentName;
+        long long cellPosition = 0;
+    };
+    ListedPlace listedPlace() const;
+    // The list changed: the grid, the counts and the current photo (by its name) follow.
+    void showListedAgain(const ListedPlace& place);
+    // A progress box of the window's, shown at once, with no cancel button (D9).
+    static void setUpProgress(QProgressDialog& progress);
     void buildSidecarControls();
     void restoreSidecarSettings();
     void placeSidecarControls();

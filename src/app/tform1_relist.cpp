@@ -58,23 +58,32 @@ void TForm1::relistFolder()
         QTimer::singleShot(kRelistRetryMs, this, [this] { runHandler([this] { relistFolder(); }); });
         return;
     }
-    const std::vector<std::string> before = session_->photoList();
-    const long long current = currentPhotoIndex();
-    const long long cellPosition = gridPage().photoIndex(DrawGrid1->col(), DrawGrid1->row());
-    const std::string currentName
-        = session_->isPhoto(current) ? afterLastSeparator(before[static_cast<std::size_t>(current)]) : std::string();
-
+    const ListedPlace place = listedPlace();
     const SortingSession::Relisted relisted
         = session_->relistPhotos(session_->sourceDir() + kPathSeparator + kPhotoMask);
     if (!relisted.changed)
         return;
-    showListedAgain(before, currentName, cellPosition);
+    showListedAgain(place);
     if (!relisted.message.empty())
         dialogs_.showMessage(relisted.message);
 }
 
-void TForm1::showListedAgain(const std::vector<std::string>& before, const std::string& currentName, long long cellPosition)
+TForm1::ListedPlace TForm1::listedPlace() const
 {
+    ListedPlace place;
+    place.before = session_->photoList();
+    const long long current = currentPhotoIndex();
+    place.cellPosition = gridPage().photoIndex(DrawGrid1->col(), DrawGrid1->row());
+    if (session_->isPhoto(current))
+        place.currentName = afterLastSeparator(place.before[static_cast<std::size_t>(current)]);
+    return place;
+}
+
+void TForm1::showListedAgain(const ListedPlace& place)
+{
+    const std::vector<std::string>& before = place.before;
+    const std::string& currentName = place.currentName;
+    const long long cellPosition = place.cellPosition;
     // What was told of broken photos stays told: they are known by their names now.
     const std::vector<std::string>& photos = session_->photoList();
     std::unordered_map<std::string, long long> indexOfName;

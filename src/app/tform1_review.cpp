@@ -3,7 +3,6 @@
 #include "app/bevel_panel.h"
 #include "app/category_marks.h"
 #include "photos/page.h"
-#include "platform/paths.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -207,16 +206,12 @@ void TForm1::replayChange(bool forward)
         if (photoViewOpen())
             closePhotoView();
     }
-    const std::vector<std::string> before = session_->photoList();
-    const long long current = currentPhotoIndex();
-    const long long cellPosition = gridPage().photoIndex(DrawGrid1->col(), DrawGrid1->row());
-    const std::string currentName
-        = session_->isPhoto(current) ? afterLastSeparator(before[static_cast<std::size_t>(current)]) : std::string();
+    const ListedPlace place = listedPlace();
     const SortingSession::Replayed replayed = forward ? session_->redo() : session_->undo();
     if (!replayed.done)
         return;
     if (replayed.relisted) {
-        showListedAgain(before, currentName, cellPosition);
+        showListedAgain(place);
         if (!replayed.photos.empty())
             bringPhotoBack(replayed.photos.back());
     } else if (replayed.message.empty()) {

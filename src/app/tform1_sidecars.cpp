@@ -159,12 +159,7 @@ void TForm1::writeAllSidecars()
         return;
     // The writer works on its thread; this one shows how far it got and keeps the window painted.
     QProgressDialog progress(QString::fromUtf8("正在寫入 XMP 附檔…"), QString(), 0, static_cast<int>(total), this);
-    progress.setWindowTitle(QStringLiteral("pelamira"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setCancelButton(nullptr);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setMinimumDuration(std::numeric_limits<int>::max());
+    setUpProgress(progress);
     progress.show();
     QEventLoop loop;
     QTimer poll;
@@ -240,15 +235,11 @@ void TForm1::moveShotsAside(int category)
         return;
     closeCompareView();
     closePhotoView();
-    const std::vector<std::string> before = session_->photoList();
-    const long long current = currentPhotoIndex();
-    const long long cellPosition = gridPage().photoIndex(DrawGrid1->col(), DrawGrid1->row());
-    const std::string currentName
-        = session_->isPhoto(current) ? afterLastSeparator(before[static_cast<std::size_t>(current)]) : std::string();
+    const ListedPlace place = listedPlace();
     const SortingSession::MovedAside moved
         = session_->moveAside(category, session_->sourceDir() + kPathSeparator + kPhotoMask);
     if (moved.done) {
-        showListedAgain(before, currentName, cellPosition);
+        showListedAgain(place);
         showNotice(QString::fromUtf8("已把 %1 組照片（%2 個檔案）移到「_rejected」，Ctrl+Z 可以移回。")
                        .arg(moved.shots)
                        .arg(moved.files));

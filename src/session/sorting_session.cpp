@@ -442,21 +442,7 @@ SortingSession::Replayed SortingSession::undo()
     if (readOnly_)
         return {};
     UndoHistory::Step* step = history_.undo();
-    if (!step)
-        return {};
-    if (const auto* move = std::get_if<UndoHistory::MoveAside>(step)) {
-        // The history is rebuilt while the files move (the listing changes): the step is replayed
-        // from a copy, which then takes its place.
-        UndoHistory::MoveAside replayedMove = *move;
-        Replayed replayed = replayMove(replayedMove, false);
-        // A move that could not be taken back is still done.
-        if (!replayed.relisted)
-            history_.redo();
-        else
-            history_.replaceNextRedo(std::move(replayedMove));
-        return replayed;
-    }
-    return replay(*step, false);
+    return step ? replayStep(*step, false) : Replayed {};
 }
 
 SortingSession::Replayed SortingSession::redo()
@@ -464,18 +450,30 @@ SortingSession::Replayed SortingSession::redo()
     if (readOnly_)
         return {};
     UndoHistory::Step* step = history_.redo();
-    if (!step)
-        return {};
-    if (const auto* move = std::get_if<UndoHistory::MoveAside>(step)) {
-        UndoHistory::MoveAside replayedMove = *move;
-        Replayed replayed = replayMove(replayedMove, true);
-        if (!replayed.relisted)
+    return step ? replayStep(*step, true) : Replayed {};
+}
+
+SortingSession::Replayed SortingSession::replayStep(const UndoHistory::Step& step, bool forward)
+{
+    const auto* move = std::get_if<UndoHistory::MoveAside>(&step);
+    if (!move)
+        return replay(step, forward);
+    // The history is rebuilt while the files move (the listing changes): the step is replayed
+    // from a copy, which then takes its place.
+    UndoHistory::MoveAside replayedMove = *move;
+    Replayed replayed = replayMove(replayedMove, forward);
+    if (!replayed.relisted) {
+        // A move that could not be taken back (or made again) stays as it was.
+        if (forward)
             history_.undo();
         else
-            history_.replaceNextUndo(std::move(replayedMove));
-        return replayed;
+            history_.redo();
+    } else if (forward) {
+        history_.replaceNextUndo(std::move(replayedMove));
+    } else {
+        history_.replaceNextRedo(std::move(replayedMove));
     }
-    return replay(*step, true);
+    return replayed;
 }
 
 SortingSession::Replayed SortingSession::replay(const UndoHistory::Step& step, bool forward)

@@ -250,6 +250,8 @@ private:
     void store(long long index, const CategoryFlags& flags);
     std::vector<long long> record(UndoHistory::Ticks step);
     Replayed replay(const UndoHistory::Step& step, bool forward);
+    // replay(), or for a move replayMove() on a copy that then replaces the step.
+    Replayed replayStep(const UndoHistory::Step& step, bool forward);
     Replayed replayMove(UndoHistory::MoveAside& move, bool forward);
     // Shots whose ticks changed: their sidecars follow.
     void sidecarsChanged(long long photo);
