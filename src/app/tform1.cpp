@@ -40,6 +40,8 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace p
     // A folder dropped from a file manager opens like a chosen one.
     setAcceptDrops(true);
     keepSelection();
+    setSidecarWork(nullptr, nullptr);
+    restoreSidecarSettings();
     FormCreate();
     restoreWindowPlace();
     restorePictureForm();
@@ -165,6 +167,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         runHandler([&] { wheelPages(static_cast<const QWheelEvent&>(*event)); });
         return true;
     }
+    if ((watched == readOnlyNotice_ || watched == tickNotice_)
+        && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        placeSidecarControls();
     if (watched == DrawGrid1 && event->type() == QEvent::ToolTip) {
         bool shown = false;
         runHandler([&] { shown = showCellToolTip(static_cast<const QHelpEvent&>(*event)); });

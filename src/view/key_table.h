@@ -53,6 +53,7 @@ enum class KeyAction {
     OpenFolder,
     CloseWindow,
     Relist, // the folder listed again
+    MoveAside, // the menu that moves a category's shots (or the unticked) into "_rejected"
 };
 
 // Steps through the photos shown: in the large view all four, in the compare view the active
