@@ -443,6 +443,7 @@ private:
     QString burstText(long long photo) const override;
     void tickPhotos(int digit, std::vector<long long> photos) override;
     void gridPicturesChanged() override { requestThumbnails(); }
+    void inspectTogglesChanged(const InspectToggles& toggles) override;
     // The least widths at which each bar holds its controls in one row, as designed; below them
     // the bar takes a second row.
     int topBarOneRowWidth() const;

@@ -2,6 +2,9 @@
 
 #include "app/bevel_panel.h"
 #include "photos/page.h"
+#include "platform/app_error.h"
+#include "platform/preferences.h"
+#include "view/inspect_toggles.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,6 +32,19 @@ void TForm1::buildPanes()
         [this](const std::string& path, long long photo, const ThumbEntry& preview) {
             runHandler([&] { panes_->previewArrived(path, photo, preview); });
         });
+    // What the views showed over their pictures when the program last ran.
+    loadPreferences();
+    panes_->setInspectToggles(inspectTogglesFrom(*preferences_));
+}
+
+void TForm1::inspectTogglesChanged(const InspectToggles& toggles)
+{
+    keepInspectToggles(*preferences_, toggles);
+    try {
+        preferences_->save();
+    } catch (const AppError&) {
+        // Only the choice is lost for the next run: this one keeps it.
+    }
 }
 
 bool TForm1::opensPhotoView(QEvent* event)

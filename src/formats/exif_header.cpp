@@ -2,7 +2,9 @@
 
 #include "formats/tiff_reader.h"
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace pelamira {
@@ -14,6 +16,138 @@ constexpr unsigned kExifDirectoryTag = 0x8769;
 constexpr unsigned kDateTimeOriginalTag = 0x9003;
 constexpr unsigned kSubSecTimeOriginalTag = 0x9291;
 constexpr unsigned char kExifMagic[6] = { 'E', 'x', 'i', 'f', 0, 0 };
+
+// The shooting data's tags.
+constexpr unsigned kMakeTag = 0x010F;
+constexpr unsigned kModelTag = 0x0110;
+constexpr unsigned kExposureTimeTag = 0x829A;
+constexpr unsigned kFNumberTag = 0x829D;
+constexpr unsigned kIsoTag = 0x8827; // PhotographicSensitivity
+constexpr unsigned kRecommendedExposureIndexTag = 0x8832;
+constexpr unsigned kIsoSpeedTag = 0x8833;
+constexpr unsigned kShutterSpeedTag = 0x9201; // APEX
+constexpr unsigned kApertureTag = 0x9202; // APEX
+constexpr unsigned kExposureBiasTag = 0x9204;
+constexpr unsigned kFlashTag = 0x9209;
+constexpr unsigned kFocalLengthTag = 0x920A;
+constexpr unsigned kFocalLength35Tag = 0xA405;
+constexpr unsigned kLensModelTag = 0xA434;
+
+// Which tags a directory walk has met (of those the reader knows; others count as never seen).
+class FirstOfEach {
+public:
+    // True the first time the tag is met.
+    bool first(unsigned tag)
+    {
+        const int bit = bitOf(tag);
+        if (bit < 0)
+            return true;
+        const bool fresh = (seen_ & (1u << bit)) == 0;
+        seen_ |= 1u << bit;
+        return fresh;
+    }
+    bool saw(unsigned tag) const
+    {
+        const int bit = bitOf(tag);
+        return bit >= 0 && (seen_ & (1u << bit)) != 0;
+    }
+
+private:
+    static int bitOf(unsigned tag)
+    {
+        static constexpr unsigned kTags[] = { kOrientationTag, kExifDirectoryTag, kDateTimeOriginalTag,
+            kSubSecTimeOriginalTag, kMakeTag, kModelTag, kExposureTimeTag, kFNumberTag, kIsoTag,
+            kRecommendedExposureIndexTag, kIsoSpeedTag, kShutterSpeedTag, kApertureTag, kExposureBiasTag,
+            kFlashTag, kFocalLengthTag, kFocalLength35Tag, kLensModelTag };
+        for (int i = 0; i < static_cast<int>(std::size(kTags)); ++i)
+            if (kTags[i] == tag)
+                return i;
+        return -1;
+    }
+    std::uint32_t seen_ = 0;
+};
+
+// A rational's value; nothing for a zero denominator.
+std::optional<double> rationalValue(const TiffReader& t, const TiffEntry& entry)
+{
+    const std::optional<TiffRational> r = t.rational(entry);
+    if (!r || r->denominator == 0)
+        return std::nullopt;
+    return static_cast<double>(r->numerator) / static_cast<double>(r->denominator);
+}
+
+// The numbers of the shooting data as the Exif directory gives them; the APEX values and the other
+// ISO tags stand in for what is missing once the whole directory is read.
+struct ExifNumbers {
+    std::optional<double> apexShutter;
+    std::optional<double> apexAperture;
+    std::optional<std::int64_t> iso;
+    std::optional<std::int64_t> isoSpeed;
+    std::optional<std::int64_t> exposureIndex;
+
+    void read(const TiffReader& t, const TiffEntry& entry, ShootingData& data)
+    {
+        switch (entry.tag) {
+        case kExposureTimeTag:
+            if (const auto value = rationalValue(t, entry))
+                data.exposureTime = plausibleExposureTime(*value);
+            break;
+        case kFNumberTag:
+            if (const auto value = rationalValue(t, entry))
+                data.fNumber = plausibleFNumber(*value);
+            break;
+        case kIsoTag:
+            iso = t.integerValue(entry);
+            break;
+        case kIsoSpeedTag:
+            isoSpeed = t.integerValue(entry);
+            break;
+        case kRecommendedExposureIndexTag:
+            exposureIndex = t.integerValue(entry);
+            break;
+        case kShutterSpeedTag:
+            apexShutter = rationalValue(t, entry);
+            break;
+        case kApertureTag:
+            apexAperture = rationalValue(t, entry);
+            break;
+        case kExposureBiasTag:
+            if (const auto value = rationalValue(t, entry))
+                data.exposureBias = plausibleBias(*value);
+            break;
+        case kFlashTag:
+            if (const auto value = t.unsignedValue(entry); value && entry.type == tiff::kShort)
+                data.flashFired = (*value & 1) != 0;
+            break;
+        case kFocalLengthTag:
+            if (const auto value = rationalValue(t, entry))
+                data.focalLength = plausibleFocalLength(*value);
+            break;
+        case kFocalLength35Tag:
+            if (const auto value = t.integerValue(entry); value && plausibleFocalLength(static_cast<double>(*value)))
+                data.focalLength35 = static_cast<int>(*value);
+            break;
+        case kLensModelTag:
+            data.lens = cleanField(t.ascii(entry).value_or(""));
+            break;
+        default:
+            break;
+        }
+    }
+
+    void settle(ShootingData& data) const
+    {
+        // Tv = -log2(t), Av = 2 log2(N).
+        if (!data.exposureTime && apexShutter && std::abs(*apexShutter) < 64)
+            data.exposureTime = plausibleExposureTime(std::exp2(-*apexShutter));
+        if (!data.fNumber && apexAperture && std::abs(*apexAperture) < 64)
+            data.fNumber = plausibleFNumber(std::exp2(*apexAperture / 2));
+        // 65535 is "that much or more": the exact value then lies in the later tags.
+        for (const auto& value : { iso && *iso != 65535 ? iso : std::nullopt, isoSpeed, exposureIndex, iso })
+            if (value && !data.iso)
+                data.iso = plausibleIso(static_cast<double>(*value));
+    }
+};
 
 int orientationValue(const TiffReader& t, const TiffEntry& entry)
 {
@@ -91,7 +225,7 @@ bool ExifHeader::isExif(const unsigned char* data, std::size_t size)
         && std::memcmp(data, kExifMagic, sizeof kExifMagic) == 0;
 }
 
-ExifHeader ExifHeader::parse(const unsigned char* data, std::size_t size)
+ExifHeader ExifHeader::parse(const unsigned char* data, std::size_t size, Fields fields)
 {
     ExifHeader header;
     if (!isExif(data, size))
@@ -100,17 +234,23 @@ ExifHeader ExifHeader::parse(const unsigned char* data, std::size_t size)
     if (!tiff)
         return header;
     const TiffReader& t = *tiff;
+    const bool shooting = fields == Fields::WithShooting;
+    // The first of each tag counts, as a reader that stops at it would take it.
+    FirstOfEach seen;
 
-    bool orientationSeen = false;
     std::optional<std::uint32_t> exifDirectory;
     t.forEachEntry(t.firstDirectory(), [&](const TiffEntry& entry) {
-        // The first of each tag counts, as a reader that stops at it would take it.
-        if (entry.tag == kOrientationTag && !orientationSeen) {
-            orientationSeen = true;
+        if (!seen.first(entry.tag))
+            return true;
+        if (entry.tag == kOrientationTag) {
             header.orientation_ = orientationValue(t, entry);
-        } else if (entry.tag == kExifDirectoryTag && !exifDirectory) {
+        } else if (entry.tag == kExifDirectoryTag) {
             if ((entry.type == tiff::kLong || entry.type == tiff::kIfd) && entry.count == 1)
                 exifDirectory = t.unsignedValue(entry);
+        } else if (shooting && entry.tag == kMakeTag) {
+            header.shooting_.make = cleanField(t.ascii(entry).value_or(""));
+        } else if (shooting && entry.tag == kModelTag) {
+            header.shooting_.model = cleanField(t.ascii(entry).value_or(""));
         }
         return true;
     });
@@ -119,21 +259,27 @@ ExifHeader ExifHeader::parse(const unsigned char* data, std::size_t size)
 
     std::optional<std::int64_t> dateTime;
     int subSeconds = 0;
-    bool dateSeen = false, subSecondsSeen = false;
+    ExifNumbers numbers;
     t.forEachEntry(*exifDirectory, [&](const TiffEntry& entry) {
-        if (entry.tag == kDateTimeOriginalTag && !dateSeen) {
-            dateSeen = true;
+        if (!seen.first(entry.tag))
+            return true;
+        if (entry.tag == kDateTimeOriginalTag) {
             if (const auto text = t.ascii(entry))
                 dateTime = dateTimeMs(*text);
-        } else if (entry.tag == kSubSecTimeOriginalTag && !subSecondsSeen) {
-            subSecondsSeen = true;
+        } else if (entry.tag == kSubSecTimeOriginalTag) {
             if (const auto text = t.ascii(entry))
                 subSeconds = subSecondMs(*text);
+        } else if (shooting) {
+            numbers.read(t, entry, header.shooting_);
         }
-        return !(dateSeen && subSecondsSeen);
+        return shooting || !(seen.saw(kDateTimeOriginalTag) && seen.saw(kSubSecTimeOriginalTag));
     });
     if (dateTime)
         header.captureTime_ = *dateTime + subSeconds;
+    if (shooting) {
+        numbers.settle(header.shooting_);
+        header.shooting_.taken = header.captureTime_;
+    }
     return header;
 }
 

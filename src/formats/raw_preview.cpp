@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 namespace pelamira {
 
@@ -33,6 +34,56 @@ std::optional<std::int64_t> cameraClockMs(std::time_t stamp)
     const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
     return (days * 86400 + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000;
+}
+
+// What LibRaw keeps of a raw file's Exif but the exposure compensation and the flash: those are
+// taken from its Exif directory as LibRaw walks it.
+struct ExifExtras {
+    std::optional<double> bias;
+    std::optional<bool> flashFired;
+};
+
+constexpr int kExposureBiasTag = 0x9204;
+constexpr int kFlashTag = 0x9209;
+
+std::uint32_t valueOf(const unsigned char* bytes, int size, bool bigEndian)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value |= std::uint32_t(bytes[bigEndian ? i : size - 1 - i]) << (8 * (size - 1 - i));
+    return value;
+}
+
+// Called for every entry of the directories LibRaw parses, with the stream at the entry's values.
+// Tags of maker notes and other private directories come with high bits set, so they never match.
+void exifEntry(void* context, int tag, int type, int count, unsigned order, void* stream, INT64)
+{
+    auto& extras = *static_cast<ExifExtras*>(context);
+    auto& in = *static_cast<LibRaw_abstract_datastream*>(stream);
+    const bool bigEndian = order == 0x4D4D;
+    unsigned char bytes[8];
+    if (tag == kExposureBiasTag && !extras.bias && count >= 1 && (type == 10 || type == 5)) {
+        if (in.read(bytes, 1, 8) != 8)
+            return;
+        const std::uint32_t numerator = valueOf(bytes, 4, bigEndian);
+        const std::uint32_t denominator = valueOf(bytes + 4, 4, bigEndian);
+        if (denominator == 0)
+            return;
+        const double value = type == 10
+            ? double(static_cast<std::int32_t>(numerator)) / double(static_cast<std::int32_t>(denominator))
+            : double(numerator) / double(denominator);
+        extras.bias = plausibleBias(value);
+    } else if (tag == kFlashTag && !extras.flashFired && count >= 1 && type == 3) {
+        if (in.read(bytes, 1, 2) != 2)
+            return;
+        extras.flashFired = (valueOf(bytes, 2, bigEndian) & 1) != 0;
+    }
+}
+
+// A fixed-size text field of LibRaw's, which may lack its NUL.
+std::string_view fieldText(const char* field, std::size_t size)
+{
+    return std::string_view(field, ::strnlen(field, size));
 }
 
 int progressCallback(void* data, LibRaw_progress, int, int)
@@ -67,6 +118,7 @@ int exifOrientationOfFlip(int flip)
 
 struct RawReader::State {
     std::unique_ptr<LibRaw> raw;
+    ExifExtras extras;
 
     LibRaw& fresh()
     {
@@ -74,12 +126,36 @@ struct RawReader::State {
         raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
         // Bounded below LibRaw's own default, so that a reader per core stays within memory.
         raw->imgdata.params.max_raw_memory_mb = 1024;
+        extras = {};
+        raw->set_exifparser_handler(exifEntry, &extras);
         return *raw;
     }
+
+    // After a successful open: how the photo was taken.
+    ShootingData shooting() const;
 
     // After a successful open: the picture, from the embedded preview or a half-size decode.
     bool take(RawPicture& picture, const std::atomic<bool>* cancelled);
 };
+
+ShootingData RawReader::State::shooting() const
+{
+    const libraw_data_t& d = raw->imgdata;
+    ShootingData data;
+    data.taken = cameraClockMs(d.other.timestamp);
+    data.make = cleanField(fieldText(d.idata.make, sizeof d.idata.make));
+    data.model = cleanField(fieldText(d.idata.model, sizeof d.idata.model));
+    data.lens = cleanField(fieldText(d.lens.Lens, sizeof d.lens.Lens));
+    data.focalLength = plausibleFocalLength(d.other.focal_len);
+    if (plausibleFocalLength(d.lens.FocalLengthIn35mmFormat))
+        data.focalLength35 = d.lens.FocalLengthIn35mmFormat;
+    data.fNumber = plausibleFNumber(d.other.aperture);
+    data.exposureTime = plausibleExposureTime(d.other.shutter);
+    data.iso = plausibleIso(d.other.iso_speed);
+    data.exposureBias = extras.bias;
+    data.flashFired = extras.flashFired;
+    return data;
+}
 
 bool RawReader::State::take(RawPicture& picture, const std::atomic<bool>* cancelled)
 {
@@ -87,6 +163,7 @@ bool RawReader::State::take(RawPicture& picture, const std::atomic<bool>* cancel
     RawPicture result;
     result.orientation = exifOrientationOfFlip(r.imgdata.sizes.flip);
     result.captureTime = cameraClockMs(r.imgdata.other.timestamp);
+    result.shooting = shooting();
 
     const libraw_thumbnail_t& thumb = r.imgdata.thumbnail;
     if (r.imgdata.thumbnail.tlength > 0 && thumb.tlength <= kMaxPreviewBytes && r.unpack_thumb() == LIBRAW_SUCCESS

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/shooting_data.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,8 @@ struct RawPicture {
     int orientation = 1;
     // The capture time as ExifHeader::captureTime gives it (the camera's clock as it reads, in ms).
     std::optional<std::int64_t> captureTime;
+    // How it was taken, as LibRaw reads the raw file's metadata (the capture time as above).
+    ShootingData shooting;
     bool developed = false; // a half-size decode, not an embedded preview
 };
 

@@ -14,6 +14,7 @@ unsigned typeSize(unsigned type)
     case tiff::kAscii:
     case 6: // SBYTE
     case tiff::kUndefined:
+    case tiff::kUtf8:
         return 1;
     case tiff::kShort:
     case tiff::kSignedShort:
@@ -149,7 +150,7 @@ std::optional<TiffRational> TiffReader::rational(const TiffEntry& entry, std::ui
 
 std::optional<std::string_view> TiffReader::ascii(const TiffEntry& entry) const
 {
-    if (entry.type != tiff::kAscii)
+    if (entry.type != tiff::kAscii && entry.type != tiff::kUtf8)
         return std::nullopt;
     const std::optional<std::size_t> at = valuesAt(entry);
     if (!at)

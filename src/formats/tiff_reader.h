@@ -19,6 +19,7 @@ constexpr unsigned kSignedShort = 8;
 constexpr unsigned kSignedLong = 9;
 constexpr unsigned kSignedRational = 10;
 constexpr unsigned kIfd = 13;
+constexpr unsigned kUtf8 = 129; // Exif 3.0's text in UTF-8
 } // namespace tiff
 
 // One entry of an image directory: its tag, type and count, and where the entry itself lies.
@@ -99,7 +100,7 @@ public:
     std::optional<TiffRational> rational(const TiffEntry& entry, std::uint32_t index = 0) const;
     // Value `index` of a SHORT, LONG, SSHORT or SLONG entry, signed as its type says.
     std::optional<std::int64_t> integerValue(const TiffEntry& entry, std::uint32_t index = 0) const;
-    // The text of an ASCII entry, up to its first NUL.
+    // The text of an ASCII (or UTF-8) entry, up to its first NUL.
     std::optional<std::string_view> ascii(const TiffEntry& entry) const;
 
 private:

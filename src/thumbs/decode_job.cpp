@@ -41,6 +41,7 @@ bool decode(const DecodeJob& job, JobReaders& readers, DecodeOutcome& outcome)
     outcome.picture = std::move(preview.picture);
     outcome.photoSize = preview.photoSize;
     outcome.eighths = preview.eighths;
+    outcome.shooting = std::move(preview.shooting);
     return true;
 }
 
@@ -71,7 +72,7 @@ bool lookFirst(const DecodeJob& job, DecodeOutcome& outcome)
     CameraHeader header;
     if (!readCameraHeader(job.path, header))
         return false;
-    const QSize photo = uprightSize({ header.width, header.height, header.orientation });
+    const QSize photo = uprightSize({ header.width, header.height, header.orientation, {}, {} });
     if (job.shared) {
         const QSize needed = neededUpright(job.cell, job.pixelRatio, header.orientation, photo);
         if (const int size = SharedThumbnails::sizeCovering(photo, needed)) {
@@ -271,6 +272,7 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         outcome.picture = job.source;
         outcome.photoSize = job.photoSize;
         outcome.eighths = job.eighths;
+        outcome.shooting = job.shooting;
         outcome.orientation = job.orientation;
     }
     if (job.kind == PictureKind::Thumbnail) {

@@ -48,6 +48,7 @@ struct DecodeJob {
     PreviewTarget target; // pictures for the view: what the picture must cover
     QSize photoSize; // ... and, with a source, the photo's upright size and the source's scale
     int eighths = 0;
+    ShootingData shooting; // ... and how it was taken
     int rank = 0; // lower ranks run first (the view's work before the grid's) ...
     int tier = 0; // ... then lower tiers, looking first before decoding ...
     int order = 0; // ... and within those, lower orders
@@ -71,6 +72,7 @@ struct DecodeOutcome {
     PictureFit fit = PictureFit::Stretch;
     QSize photoSize; // the photo's upright size; for pictures for the view the picture's scale
     int eighths = 0;
+    ShootingData shooting; // pictures for the view: how the photo was taken
     int orientation = 1; // thumbnails decoded: the Exif orientation tag (the picture is not turned)
     std::optional<double> sharpness; // thumbnails decoded: the photo's sharpness, scored on the way
     std::string error; // the failure's message for the user

@@ -104,6 +104,7 @@ struct DecodeState : JpegSource::Pass {
     // orientation and dated by its own capture time, which stand in for the preview's Exif.
     RawReader raws;
     std::optional<RawFacts> rawFacts;
+    ShootingData rawShooting;
 
     // The luma's blocks scored on their way to libjpeg's own inverse DCT, when asked for.
     SharpnessTiles tiles;
@@ -126,22 +127,24 @@ long long outputPixels(const jpeg_decompress_struct& cinfo)
     return static_cast<long long>(cinfo.output_width) * static_cast<long long>(cinfo.output_height);
 }
 
-// The orientation tag of the first Exif segment that carries one, and the capture time of the
-// first Exif segment.
-void readExif(const jpeg_decompress_struct& cinfo, JpegHeader& header)
+// The orientation tag of the first Exif segment that carries one, and the capture time (and, asked
+// for, the shooting data) of the first Exif segment.
+void readExif(const jpeg_decompress_struct& cinfo, JpegHeader& header, bool shooting)
 {
+    const auto fields = shooting ? ExifHeader::Fields::WithShooting : ExifHeader::Fields::Basic;
     bool orientationFound = false;
     bool exifSeen = false;
     for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
         if (marker->marker != JPEG_APP0 + 1)
             continue;
-        const ExifHeader exif = ExifHeader::parse(marker->data, marker->data_length);
+        const ExifHeader exif = ExifHeader::parse(marker->data, marker->data_length, fields);
         if (!orientationFound && exif.orientation() != 0) {
             header.orientation = exif.orientation();
             orientationFound = true;
         }
         if (!exifSeen && ExifHeader::isExif(marker->data, marker->data_length)) {
             header.captureTime = exif.captureTime();
+            header.shooting = exif.shooting();
             exifSeen = true;
         }
     }
@@ -202,10 +205,12 @@ JpegSource::Outcome DecodeState::run(jpeg_decompress_struct& cinfo, JpegSource& 
     d.header.width = static_cast<int>(cinfo.image_width);
     d.header.height = static_cast<int>(cinfo.image_height);
     if (settings.readExif)
-        readExif(cinfo, d.header);
+        readExif(cinfo, d.header, settings.readShooting);
     if (settings.readExif && d.rawFacts) {
         d.header.orientation = d.rawFacts->orientation;
         d.header.captureTime = d.rawFacts->captureTime;
+        if (settings.readShooting)
+            d.header.shooting = d.rawShooting;
     }
     d.measure = wantsSharpness(settings, d.header);
 
@@ -303,6 +308,8 @@ bool JpegDecoder::readRawPixels(
     if (settings.readExif) {
         read.orientation = raw.orientation;
         read.captureTime = raw.captureTime;
+        if (settings.readShooting)
+            read.shooting = raw.shooting;
     }
     const int eighths = settings.eighths ? settings.eighths(read) : 0;
     const auto side = [eighths](int stored) { return static_cast<int>((static_cast<long long>(stored) * eighths + 7) / 8); };
@@ -356,6 +363,7 @@ bool JpegDecoder::read(const std::string& path, const JpegDecodeSettings& settin
             d.lumaIdct = nullptr;
             d.pending = QImage();
             d.rawFacts.reset();
+            d.rawShooting = {};
         }
     } clean { d };
     if (isRawFileName(path)) {
@@ -365,6 +373,7 @@ bool JpegDecoder::read(const std::string& path, const JpegDecodeSettings& settin
         if (raw.kind == RawPicture::Kind::Rgb)
             return readRawPixels(raw, settings, image, header);
         d.rawFacts = RawFacts { raw.orientation, raw.captureTime };
+        d.rawShooting = std::move(raw.shooting);
         if (!d.source.readBytes(raw.bytes.data(), raw.bytes.size(), d, cancelled))
             return false;
     } else if (!d.source.readFile(path, d, cancelled)) {

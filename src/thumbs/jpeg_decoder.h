@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/jpeg_source.h"
+#include "formats/shooting_data.h"
 
 #include <QImage>
 
@@ -24,6 +25,8 @@ struct JpegHeader {
     int orientation = 1;
     // The capture time of its Exif segment (ExifHeader::captureTime), when asked for.
     std::optional<std::int64_t> captureTime;
+    // How it was taken (ExifHeader::shooting; a raw file's own metadata), when asked for.
+    ShootingData shooting;
 };
 
 // How a file is to be decoded.
@@ -37,6 +40,8 @@ struct JpegDecodeSettings {
     // Write the picture upright by that tag (each decoded row put straight into its turned place)
     // rather than as the file stores it. Needs readExif.
     bool upright = false;
+    // Read the shooting data too. Needs readExif.
+    bool readShooting = false;
     // The largest decoded picture allowed, in pixels; a larger one is refused ("JPEG error").
     long long maxPixels = 0;
     // Score the sharpness of the luma's blocks on their way (as SharpnessMeter would score the

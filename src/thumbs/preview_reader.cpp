@@ -106,6 +106,7 @@ bool PreviewReader::read(const std::string& path, const PreviewTarget& target, P
     settings.fastDct = true;
     settings.readExif = true;
     settings.upright = true;
+    settings.readShooting = true;
     settings.maxPixels = kMaxPreviewPixels;
     settings.eighths = [&](const JpegHeader& header) {
         photoSize = uprightSize(header);
@@ -119,6 +120,7 @@ bool PreviewReader::read(const std::string& path, const PreviewTarget& target, P
     preview.picture = std::move(picture);
     preview.photoSize = photoSize;
     preview.eighths = eighths;
+    preview.shooting = std::move(header.shooting);
     return true;
 }
 

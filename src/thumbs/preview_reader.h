@@ -24,6 +24,7 @@ struct PreviewPicture {
     QImage picture;
     QSize photoSize; // the whole photo, upright
     int eighths = 0;
+    ShootingData shooting; // as its file tells it
 };
 
 // The photo's size as it is meant to be seen: the stored size, sides swapped when the Exif

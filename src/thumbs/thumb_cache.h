@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/shooting_data.h"
 #include "platform/files.h"
 #include "thumbs/picture_key.h"
 
@@ -35,6 +36,8 @@ struct ThumbEntry {
     // upright and fitted into it, then no larger than it).
     QSize cell;
     PictureFit fit = PictureFit::Stretch;
+    // Pictures for the view: how the photo was taken, read with the picture.
+    ShootingData shooting;
 
     bool failed() const { return !error.empty(); }
     // A stand-in: the photo is still to be decoded.

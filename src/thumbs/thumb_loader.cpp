@@ -92,6 +92,7 @@ DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, cons
         job.source = entry->picture;
         job.photoSize = entry->photoSize;
         job.eighths = entry->eighths;
+        job.shooting = entry->shooting;
         job.orientation = entry->orientation;
     } else if (key.kind == PictureKind::Thumbnail) {
         // Once something of the photo is shown (a stand-in, a stored thumbnail too small now),
@@ -272,8 +273,10 @@ void ThumbLoader::cancelSideJobs()
 
 void ThumbLoader::receive(DecodeOutcome outcome)
 {
-    if (side_.erase(outcome.id) > 0)
+    if (side_.erase(outcome.id) > 0) {
+        emit sideJobEnded(outcome.id);
         return;
+    }
     if (checks_.erase(outcome.id) > 0) {
         receiveChecks(outcome);
         return;
@@ -306,7 +309,7 @@ void ThumbLoader::receive(DecodeOutcome outcome)
     const bool thumbnail = key.kind == PictureKind::Thumbnail;
     if (!outcome.error.empty()) {
         ThumbEntry failed { outcome.stamp, {}, {}, outcome.error, {}, 0, 1, outcome.from, {},
-            PictureFit::Stretch };
+            PictureFit::Stretch, {} };
         cache_.put(key, failed, place);
         if (thumbnail)
             emit pictureFailed(outcome.path, wanted.position, outcome.error);
@@ -316,7 +319,7 @@ void ThumbLoader::receive(DecodeOutcome outcome)
         return;
     }
     ThumbEntry entry { outcome.stamp, outcome.picture, outcome.stretched, {}, outcome.photoSize,
-        outcome.eighths, outcome.orientation, outcome.from, outcome.cell, outcome.fit };
+        outcome.eighths, outcome.orientation, outcome.from, outcome.cell, outcome.fit, outcome.shooting };
     if (outcome.decoded) {
         cache_.put(key, entry, place);
     } else {

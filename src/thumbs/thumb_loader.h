@@ -125,6 +125,8 @@ signals:
     void shownDone();
     // A wanted picture for the view is ready, or could not be decoded (the entry's error says why).
     void previewReady(const std::string& path, long long position, const pelamira::ThumbEntry& preview);
+    // A side job has ended: it ran, or it was cancelled before it could (by whoever cancelled it).
+    void sideJobEnded(std::uint64_t id);
 
 private:
     struct Wanted {

@@ -1,5 +1,7 @@
 #include "view/key_table.h"
 
+#include "view/inspect_toggles.h"
+
 #include <QKeyEvent>
 
 namespace pelamira {
@@ -110,6 +112,15 @@ std::vector<KeyEntry> makeTable()
     table.push_back({ "A", "grid", "pictures as described (stretched) or upright and whole",
         "A：照片拉滿整格，或依拍攝方向轉正、完整顯示原比例（切換，會記住）",
         { { Qt::Key_A, kNone, kGrid, KeyAction::PictureForm } } });
+    table.push_back({ "I, H, O, P", "large view, compare", "shooting data; histogram; clipped areas; focus peaking",
+        "放大或比較時：I：拍攝資訊（時間、相機、鏡頭、焦距、光圈、快門、ISO、曝光補償、閃光燈）；H：直方圖；"
+        "O：標出過曝（有一色到 255）和全黑的地方；P：峰值對焦，標出合焦的邊緣；各自切換，會記住",
+        {
+            { Qt::Key_I, kNone, kLarge | kCompare, KeyAction::Inspect, static_cast<int>(InspectToggle::Shooting) },
+            { Qt::Key_H, kNone, kLarge | kCompare, KeyAction::Inspect, static_cast<int>(InspectToggle::Histogram) },
+            { Qt::Key_O, kNone, kLarge | kCompare, KeyAction::Inspect, static_cast<int>(InspectToggle::Clipping) },
+            { Qt::Key_P, kNone, kLarge | kCompare, KeyAction::Inspect, static_cast<int>(InspectToggle::Peaking) },
+        } });
     table.push_back({ "Ctrl+O; mouse wheel", "everywhere; grid", "the folder dialog; pages like the page buttons",
         "Ctrl+O：開啟來源目錄；滑鼠滾輪：上頁 / 下頁",
         { { Qt::Key_O, kCtrl, kEverywhere, KeyAction::OpenFolder } } });

@@ -54,6 +54,7 @@ enum class KeyAction {
     CloseWindow,
     Relist, // the folder listed again
     MoveAside, // the menu that moves a category's shots (or the unticked) into "_rejected"
+    Inspect, // an InspectToggle: shooting data, histogram, clipped areas, focus peaking
 };
 
 // Steps through the photos shown: in the large view all four, in the compare view the active

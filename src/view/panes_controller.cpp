@@ -6,6 +6,7 @@
 #include "thumbs/photo_failure_text.h"
 #include "thumbs/preview_reader.h"
 #include "thumbs/thumb_loader.h"
+#include "view/inspector.h"
 #include "view/panes_view.h"
 
 #include <algorithm>
@@ -19,8 +20,13 @@ PanesController::PanesController(
     , several_(several)
     , session_(session)
     , loader_(loader)
+    , inspector_(std::make_unique<Inspector>(loader))
 {
+    QObject::connect(inspector_.get(), &Inspector::inspected, inspector_.get(),
+        [this](qint64 pictureKey) { inspectionArrived(pictureKey); });
 }
+
+PanesController::~PanesController() = default;
 
 void PanesController::setScreen(Screen screen)
 {
@@ -74,6 +80,7 @@ void PanesController::closePhoto()
     viewPath_.clear();
     setScreen(Screen::Grid);
     loader_.want(LoaderClient::View, session_.photoListId(), {});
+    inspectShown();
     host_.gridPicturesChanged();
 }
 
@@ -133,6 +140,7 @@ void PanesController::showLargePhoto()
     // Without a picture for the view yet, the grid's thumbnail stands in for it, turned upright
     // (after the picture was asked for: turning it takes a while).
     showLargeStandIn();
+    inspectShown();
 }
 
 void PanesController::showLargeStandIn()
@@ -184,6 +192,7 @@ void PanesController::openCompare(const std::vector<long long>& photos, long lon
     followActivePane();
     showCategories();
     requestPictures();
+    inspectShown();
     host_.gridPicturesChanged();
 }
 
@@ -197,6 +206,7 @@ void PanesController::closeCompare()
     compared_.clear();
     comparedPaths_.clear();
     loader_.want(LoaderClient::View, session_.photoListId(), {});
+    inspectShown();
     host_.gridPicturesChanged();
 }
 
@@ -219,6 +229,7 @@ void PanesController::activePaneChanged()
         return;
     followActivePane();
     requestPictures();
+    inspectShown();
 }
 
 void PanesController::showComparePane(int pane)
@@ -262,6 +273,7 @@ void PanesController::stepPane(int direction)
     followActivePane();
     showCategories();
     requestPictures();
+    inspectShown();
 }
 
 void PanesController::requestComparePictures()
@@ -323,6 +335,7 @@ void PanesController::backToCompare()
             showComparePane(pane);
     showCategories();
     requestPictures();
+    inspectShown();
     host_.gridPicturesChanged();
 }
 
@@ -364,6 +377,15 @@ void PanesController::keyPressed(KeyAction action, int argument)
         if (screen_ == Screen::Compare)
             openFromCompare();
         return;
+    case KeyAction::Inspect:
+        if (screen_ == Screen::Grid || argument < 0 || argument > static_cast<int>(InspectToggle::Peaking))
+            return;
+        toggles_.flip(static_cast<InspectToggle>(argument));
+        one_.setInspectToggles(toggles_);
+        several_.setInspectToggles(toggles_);
+        host_.inspectTogglesChanged(toggles_);
+        inspectShown();
+        return;
     default:
         return;
     }
@@ -379,8 +401,11 @@ void PanesController::doubleClicked()
 
 void PanesController::targetChanged()
 {
-    if (screen_ != Screen::Grid)
-        requestPictures();
+    if (screen_ == Screen::Grid)
+        return;
+    requestPictures();
+    // Fitted and at 100 % the panes draw other pictures.
+    inspectShown();
 }
 
 void PanesController::showCategories()
@@ -418,23 +443,23 @@ void PanesController::showBursts()
 
 void PanesController::previewArrived(const std::string& path, long long photo, const ThumbEntry& preview)
 {
-    if (screen_ == Screen::Compare) {
-        for (int pane = 0; pane < static_cast<int>(compared_.size()); ++pane) {
-            if (compared_[static_cast<std::size_t>(pane)] != photo || comparedPaths_[static_cast<std::size_t>(pane)] != path)
-                continue;
-            if (preview.failed())
-                several_.setFailure(pane, QString::fromStdString(photoFailureText(path, preview.error)));
-            else
-                several_.setPicture(pane, preview.picture, preview.stretched, preview.photoSize);
+    const auto show = [&](PanesView& view, int pane) {
+        if (preview.failed()) {
+            view.setFailure(pane, QString::fromStdString(photoFailureText(path, preview.error)));
+            return;
         }
-        return;
+        view.setPicture(pane, preview.picture, preview.stretched, preview.photoSize);
+        view.setShooting(pane, QString::fromStdString(shootingLine(preview.shooting)));
+    };
+    if (screen_ == Screen::Compare) {
+        for (int pane = 0; pane < static_cast<int>(compared_.size()); ++pane)
+            if (compared_[static_cast<std::size_t>(pane)] == photo && comparedPaths_[static_cast<std::size_t>(pane)] == path)
+                show(several_, pane);
+    } else if (photoShown() && photo == viewPhoto_ && path == viewPath_) {
+        show(one_, 0);
     }
-    if (!photoShown() || photo != viewPhoto_ || path != viewPath_)
-        return;
-    if (preview.failed())
-        one_.setFailure(0, QString::fromStdString(photoFailureText(path, preview.error)));
-    else
-        one_.setPicture(0, preview.picture, preview.stretched, preview.photoSize);
+    // A neighbour's picture arrives too: it is measured ahead of the step to it.
+    inspectShown();
 }
 
 void PanesController::thumbnailArrived(const std::string& path, long long photo)
@@ -444,6 +469,81 @@ void PanesController::thumbnailArrived(const std::string& path, long long photo)
     for (int pane = 0; pane < static_cast<int>(compared_.size()); ++pane)
         if (compared_[static_cast<std::size_t>(pane)] == photo && comparedPaths_[static_cast<std::size_t>(pane)] == path)
             showCompareStandIn(pane);
+}
+
+void PanesController::setInspectToggles(const InspectToggles& toggles)
+{
+    toggles_ = toggles;
+    one_.setInspectToggles(toggles_);
+    several_.setInspectToggles(toggles_);
+    inspectShown();
+}
+
+QImage PanesController::aheadPicture(long long photo, QSize area) const
+{
+    if (!session_.isPhoto(photo))
+        return {};
+    const ThumbEntry* entry = loader_.findPreview(session_.photoList()[static_cast<std::size_t>(photo)]);
+    if (!entry || entry->failed() || entry->picture.isNull())
+        return {};
+    // As the pane will draw it, fitted.
+    return entry->stretched.size() == previewFit(entry->photoSize, area) ? entry->stretched : entry->picture;
+}
+
+void PanesController::inspectShown()
+{
+    const InspectParts parts = toggles_.parts();
+    if (parts == 0 || screen_ == Screen::Grid) {
+        inspector_->want({});
+        return;
+    }
+    std::vector<Inspector::Want> wanted;
+    const auto offer = [&](PanesView& view, int pane) {
+        const QImage picture = view.shownPicture(pane);
+        if (picture.isNull())
+            return;
+        if (auto known = inspector_->find(picture, parts))
+            view.setInspection(pane, std::move(known));
+        else
+            wanted.push_back({ picture, parts, 0 });
+    };
+    const auto ahead = [&](long long position, QSize area) {
+        // The next photo (the way a folder is read) before the one before.
+        for (const auto& [step, tier] : { std::pair { +1, 1 }, std::pair { -1, 2 } })
+            if (position + step >= 0)
+                if (QImage picture = aheadPicture(session_.photoAt(position + step), area); !picture.isNull())
+                    wanted.push_back({ std::move(picture), parts, tier });
+    };
+    if (photoShown()) {
+        offer(one_, 0);
+        if (const long long position = session_.positionOf(viewPhoto_); position >= 0)
+            ahead(position, one_.pictureArea(0));
+    } else if (screen_ == Screen::Compare) {
+        for (int pane = 0; pane < several_.paneCount(); ++pane)
+            offer(several_, pane);
+        const int active = several_.activePane();
+        // At 100 % a step shows its photo at 100 % too, decoded whole once it is there.
+        if (!several_.actualSize() && active < static_cast<int>(compared_.size()))
+            if (const long long position = session_.positionOf(compared_[static_cast<std::size_t>(active)]); position >= 0)
+                ahead(position, several_.pictureArea(active));
+    }
+    inspector_->want(std::move(wanted));
+}
+
+void PanesController::inspectionArrived(qint64 pictureKey)
+{
+    const InspectParts parts = toggles_.parts();
+    const auto show = [&](PanesView& view, int pane) {
+        const QImage picture = view.shownPicture(pane);
+        if (!picture.isNull() && picture.cacheKey() == pictureKey)
+            if (auto known = inspector_->find(picture, parts))
+                view.setInspection(pane, std::move(known));
+    };
+    if (photoShown())
+        show(one_, 0);
+    else if (screen_ == Screen::Compare)
+        for (int pane = 0; pane < several_.paneCount(); ++pane)
+            show(several_, pane);
 }
 
 void PanesController::requestPictures()

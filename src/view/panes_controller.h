@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/inspect_toggles.h"
 #include "view/key_table.h"
 
 #include <QRect>
@@ -7,11 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace pelamira {
 
+class Inspector;
 class PanesView;
 class SortingSession;
 class ThumbLoader;
@@ -54,6 +57,8 @@ public:
     virtual void tickPhotos(int digit, std::vector<long long> photos) = 0;
     // The grid's own pictures are to be asked for again (which it wants depends on the screen).
     virtual void gridPicturesChanged() = 0;
+    // A key switched what the panes show over their pictures: the window keeps it for the next run.
+    virtual void inspectTogglesChanged(const InspectToggles& toggles) = 0;
 };
 
 // The photo panes' state and what they ask for: which photo the large view shows, which photos
@@ -62,9 +67,18 @@ public:
 // to) and shown as they arrive, the thumbnails standing in meanwhile. The large view follows the
 // grid's current cell (a step moves the cell, and the page with it); the compare view's active
 // photo is made the grid's current cell, so that the boxes and the digits work on it.
+//
+// Over the pictures the panes show what the toggles ask for: the shooting data read with each
+// picture, and what the inspector measures of the pictures shown (and of those a step comes to).
 class PanesController {
 public:
     PanesController(PanesHost& host, PanesView& one, PanesView& several, SortingSession& session, ThumbLoader& loader);
+    ~PanesController();
+
+    // What the panes show over their pictures (the window's remembered toggles, at the start).
+    void setInspectToggles(const InspectToggles& toggles);
+    const InspectToggles& inspectToggles() const { return toggles_; }
+    const Inspector& inspector() const { return *inspector_; }
 
     Screen screen() const { return screen_; }
     bool photoShown() const { return screen_ == Screen::Photo || screen_ == Screen::PhotoOverCompare; }
@@ -124,6 +138,14 @@ private:
     void requestComparePictures();
     void backToCompare();
     void openFromCompare();
+    // The measures the toggles need: those known shown at once, the others asked of the inspector
+    // (the shown pictures first, then those a step comes to); nothing on the grid or with the
+    // toggles off.
+    void inspectShown();
+    // A measure arrived: the panes showing its picture show it.
+    void inspectionArrived(qint64 pictureKey);
+    // The picture a neighbour's pane would draw, from the cache; null when none is there.
+    QImage aheadPicture(long long photo, QSize area) const;
 
     PanesHost& host_;
     PanesView& one_;
@@ -137,6 +159,8 @@ private:
     std::vector<long long> compared_;
     std::vector<std::string> comparedPaths_;
     GridRange rangeBeforeCompare_;
+    InspectToggles toggles_;
+    std::unique_ptr<Inspector> inspector_;
 };
 
 } // namespace pelamira

@@ -5,8 +5,12 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 namespace pelamira {
+
+struct InspectToggles;
+struct Inspection;
 
 // What the panes controller shows its photos through: one to four panes, each with a photo's name,
 // place, burst, categories and picture (or the reason it has none), one of them active. The photo
@@ -36,6 +40,17 @@ public:
     virtual void setStandIn(int pane, const QImage& picture, QSize photoSize) = 0;
     // The pane's photo could not be decoded: the reason is shown in its place.
     virtual void setFailure(int pane, const QString& reason) = 0;
+    // How the pane's photo was taken, as its line (empty: its file tells nothing); known from its
+    // picture on, forgotten with its photo.
+    virtual void setShooting(int pane, const QString& line) = 0;
+    // What was measured of the pane's picture (its histogram, clipped areas, edges in focus), shown
+    // as the toggles say until the pane shows another photo.
+    virtual void setInspection(int pane, std::shared_ptr<const Inspection> inspection) = 0;
+    // What every pane shows over its picture.
+    virtual void setInspectToggles(const InspectToggles& toggles) = 0;
+    // The picture the pane draws its photo from now: its fitted picture, or its picture as it is
+    // scaled; null while it has none of its own (a stand-in is none).
+    virtual QImage shownPicture(int pane) const = 0;
 
     virtual bool showsPicture(int pane) const = 0;
     virtual bool showsStandIn(int pane) const = 0;

@@ -2,6 +2,7 @@
 
 #include "thumbs/preview_reader.h"
 #include "view/category_chips.h"
+#include "view/picture_inspection.h"
 
 #include <QCursor>
 #include <QHelpEvent>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QToolTip>
 
 #include <algorithm>
@@ -28,8 +30,24 @@ const QColor kDimText(150, 150, 155);
 const QColor kTicked(236, 170, 50);
 const QColor kTickedText(30, 24, 10);
 const QColor kFailure(225, 90, 80);
+const QColor kToggleText(110, 200, 220);
+const QColor kOverlayGround(0, 0, 0, 150);
+const QColor kOverlayText(235, 235, 235);
+
+// "2.1 %"; a share too small for a decimal but not none is "<0.1 %".
+QString shareText(double share)
+{
+    const double percent = share * 100;
+    if (percent > 0 && percent < 0.05)
+        return QStringLiteral("<0.1 %");
+    return QString::number(percent, 'f', 1) + QStringLiteral(" %");
+}
 
 } // namespace
+
+const QColor PhotoPanes::kHighlightMark(255, 32, 32);
+const QColor PhotoPanes::kShadowMark(40, 90, 255);
+const QColor PhotoPanes::kPeakMark(40, 255, 70);
 
 PhotoPanes::PhotoPanes(Role role, QWidget* parent)
     : QWidget(parent)
@@ -89,6 +107,9 @@ void PhotoPanes::showPhoto(int pane, const QString& fileName, const QString& pla
     p.picture = QImage();
     p.fitted = QImage();
     p.standIn = false;
+    p.shooting.clear();
+    p.shootingKnown = false;
+    p.inspection.reset();
     // The large view shows each photo it steps to whole; the compare view keeps its zoom for the
     // next frame of a series.
     if (role_ == Role::One) {
@@ -152,12 +173,73 @@ void PhotoPanes::setFailure(int pane, const QString& reason)
     p.picture = QImage();
     p.fitted = QImage();
     p.standIn = false;
+    p.shooting.clear();
+    p.shootingKnown = false;
+    p.inspection.reset();
     layout_.setPhotoSize(pane, {});
     // A photo that cannot be shown cannot be seen at 100 % either.
     if (role_ == Role::One && layout_.actualSize())
         layout_.setPaneCount(1);
     updateCursor();
     update(layout_.pictureRect(pane));
+}
+
+void PhotoPanes::setShooting(int pane, const QString& line)
+{
+    Pane& p = slot(pane);
+    if (p.shootingKnown && p.shooting == line)
+        return;
+    p.shooting = line;
+    p.shootingKnown = true;
+    if (toggles_.shooting)
+        update(layout_.pictureRect(pane));
+}
+
+void PhotoPanes::setInspection(int pane, std::shared_ptr<const Inspection> inspection)
+{
+    Pane& p = slot(pane);
+    if (p.inspection == inspection)
+        return;
+    p.inspection = std::move(inspection);
+    if (toggles_.parts() != 0)
+        update(layout_.pictureRect(pane));
+}
+
+void PhotoPanes::setInspectToggles(const InspectToggles& toggles)
+{
+    if (toggles_ == toggles)
+        return;
+    toggles_ = toggles;
+    update();
+}
+
+bool PhotoPanes::drawsFitted(int pane) const
+{
+    const Pane& p = slot(pane);
+    return !layout_.actualSize() && !p.fitted.isNull()
+        && p.fitted.size() == previewFit(layout_.photoSize(pane), pictureArea(pane));
+}
+
+QImage PhotoPanes::shownPicture(int pane) const
+{
+    const Pane& p = slot(pane);
+    if (p.picture.isNull() || p.standIn || !p.failure.isEmpty())
+        return {};
+    return drawsFitted(pane) ? p.fitted : p.picture;
+}
+
+QString PhotoPanes::togglesText() const
+{
+    QStringList words;
+    if (toggles_.shooting)
+        words << QStringLiteral("拍攝資訊");
+    if (toggles_.histogram)
+        words << QStringLiteral("直方圖");
+    if (toggles_.clipping)
+        words << QStringLiteral("剪裁");
+    if (toggles_.peaking)
+        words << QStringLiteral("峰值對焦");
+    return words.join(QStringLiteral(" · "));
 }
 
 void PhotoPanes::toggleActualSize(int pane, QPointF around)
@@ -208,7 +290,172 @@ void PhotoPanes::paintPane(QPainter& painter, int pane)
         paintFailure(painter, pane);
     else if (!slot(pane).picture.isNull())
         paintPicture(painter, pane);
+    if (!slot(pane).picture.isNull() && slot(pane).failure.isEmpty()) {
+        painter.save();
+        painter.setClipRect(layout_.pictureRect(pane));
+        paintMarks(painter, pane);
+        QRect corner;
+        paintHistogram(painter, pane, corner);
+        paintShares(painter, pane, corner);
+        paintShooting(painter, pane);
+        painter.restore();
+    }
     paintStrips(painter, pane);
+}
+
+void PhotoPanes::paintMarks(QPainter& painter, int pane)
+{
+    const Pane& p = slot(pane);
+    if (!p.inspection || p.inspection->marks.isNull() || (!toggles_.clipping && !toggles_.peaking))
+        return;
+    const QImage& marks = p.inspection->marks;
+    QList<QRgb> colours(8, 0u);
+    for (int bits = 1; bits < 8; ++bits) {
+        if (toggles_.peaking && (bits & marks::kPeak))
+            colours[bits] = kPeakMark.rgba();
+        else if (toggles_.clipping && (bits & marks::kHighlight))
+            colours[bits] = kHighlightMark.rgba();
+        else if (toggles_.clipping && (bits & marks::kShadow))
+            colours[bits] = kShadowMark.rgba();
+    }
+    // The measure's own bytes, seen through a colour table of the toggles' (no copy is made).
+    QImage coloured(marks.constBits(), marks.width(), marks.height(), marks.bytesPerLine(), QImage::Format_Indexed8);
+    coloured.setColorTable(colours);
+    const QRectF target = layout_.photoRect(pane);
+    const QRectF visible = target.intersected(QRectF(layout_.pictureRect(pane)));
+    if (visible.isEmpty())
+        return;
+    // The marks lie over the picture as it is drawn, pixel for pixel where it is drawn so.
+    const qreal sx = marks.width() / target.width();
+    const qreal sy = marks.height() / target.height();
+    const QRectF source((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
+        visible.width() * sx, visible.height() * sy);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(visible, coloured, source);
+}
+
+void PhotoPanes::paintHistogram(QPainter& painter, int pane, QRect& corner)
+{
+    const Pane& p = slot(pane);
+    const QRect area = layout_.pictureRect(pane);
+    const int margin = style_.margin;
+    // In the large view the 256 levels a pixel each; in a pane of the compare view a third of its
+    // width at most.
+    const int width = role_ == Role::One ? 256 + 8 : std::min(256 + 8, std::max(96, area.width() / 3));
+    const int height = width * 2 / 5;
+    corner = QRect(area.right() - margin - width + 1, area.top() + margin, width, 0);
+    if (!toggles_.histogram || !p.inspection || !(p.inspection->parts & inspect::kHistogram))
+        return;
+    corner.setHeight(height);
+    const Histogram& histogram = p.inspection->histogram;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kOverlayGround);
+    painter.drawRoundedRect(corner, 4, 4);
+    const QRectF inner = QRectF(corner).adjusted(4, 4, -4, -4);
+    // Scaled by the levels short of the ends, and no taller than a few times their mean: a blown
+    // or black area, or a flat one of a single colour, would flatten the rest; its spike stands
+    // at full height instead.
+    std::uint64_t tallest = 0, total = 0, used = 0;
+    for (const auto& channel : histogram.counts)
+        for (std::size_t level = 1; level < 255; ++level) {
+            tallest = std::max<std::uint64_t>(tallest, channel[level]);
+            total += channel[level];
+            used += channel[level] > 0;
+        }
+    if (used > 0)
+        tallest = std::max<std::uint64_t>(1, std::min(tallest, 4 * total / used));
+    for (const auto& channel : histogram.counts)
+        if (tallest == 0)
+            tallest = std::max<std::uint64_t>(channel[0], channel[255]);
+    if (tallest == 0) {
+        painter.restore();
+        return;
+    }
+    const auto curve = [&](const std::array<std::uint32_t, 256>& counts) {
+        QPainterPath path(QPointF(inner.left(), inner.bottom()));
+        for (std::size_t level = 0; level < 256; ++level) {
+            const qreal x = inner.left() + inner.width() * (qreal(level) + 0.5) / 256;
+            const qreal share = std::min<qreal>(1, qreal(counts[level]) / qreal(tallest));
+            path.lineTo(x, inner.bottom() - share * inner.height());
+        }
+        path.lineTo(inner.right(), inner.bottom());
+        path.closeSubpath();
+        return path;
+    };
+    // Where channels overlap their light adds up, to grey and white where all three do.
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    const QColor colours[3] = { QColor(200, 40, 40), QColor(40, 170, 40), QColor(50, 70, 220) };
+    for (int channel = 0; channel < 3; ++channel) {
+        painter.setBrush(colours[channel]);
+        painter.drawPath(curve(histogram.counts[static_cast<std::size_t>(channel)]));
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(235, 235, 235, 220), 1.2));
+    painter.drawPath(curve(histogram.counts[Histogram::Luminance]));
+    painter.restore();
+}
+
+void PhotoPanes::paintShares(QPainter& painter, int pane, const QRect& below)
+{
+    const Pane& p = slot(pane);
+    if (!toggles_.clipping || !p.inspection || !(p.inspection->parts & inspect::kClipping))
+        return;
+    QFont font = painter.font();
+    font.setPixelSize(style_.chipFont);
+    painter.save();
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const QString highlights = QStringLiteral("高光 ") + shareText(p.inspection->highlightShare);
+    const QString shadows = QStringLiteral("暗部 ") + shareText(p.inspection->shadowShare);
+    const int swatch = metrics.ascent() * 2 / 3;
+    const int gap = style_.margin;
+    const int width = 2 * (swatch + 4) + metrics.horizontalAdvance(highlights) + metrics.horizontalAdvance(shadows)
+        + gap + 2 * 6;
+    const int height = metrics.height() + 6;
+    const QRect box(below.right() - width + 1, below.bottom() + (below.height() > 0 ? 4 : 1), width, height);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kOverlayGround);
+    painter.drawRoundedRect(box, 4, 4);
+    int x = box.left() + 6;
+    const int baseline = box.top() + 3 + metrics.ascent();
+    for (const auto& [text, colour] : { std::pair { highlights, kHighlightMark }, std::pair { shadows, kShadowMark } }) {
+        painter.fillRect(QRect(x, baseline - swatch, swatch, swatch), colour);
+        x += swatch + 4;
+        painter.setPen(kOverlayText);
+        painter.drawText(QPoint(x, baseline), text);
+        x += metrics.horizontalAdvance(text) + gap;
+    }
+    painter.restore();
+}
+
+void PhotoPanes::paintShooting(QPainter& painter, int pane)
+{
+    const Pane& p = slot(pane);
+    if (!toggles_.shooting || !p.shootingKnown)
+        return;
+    const QRect area = layout_.pictureRect(pane);
+    const QRectF photo = layout_.photoRect(pane).intersected(QRectF(area));
+    if (photo.isEmpty())
+        return;
+    QFont font = painter.font();
+    font.setPixelSize(style_.chipFont);
+    const QFontMetrics metrics(font);
+    const int height = metrics.height() + 8;
+    // Along the picture's bottom edge, across the whole pane so that the line has room.
+    const int bottom = std::min(area.bottom(), static_cast<int>(std::floor(photo.bottom())));
+    const QRect band(area.left(), std::max(area.top(), bottom - height + 1), area.width(), height);
+    const QString line = p.shooting.isEmpty() ? QStringLiteral("（沒有拍攝資訊）") : p.shooting;
+    painter.save();
+    painter.fillRect(band, kOverlayGround);
+    painter.setFont(font);
+    painter.setPen(p.shooting.isEmpty() ? kDimText : kOverlayText);
+    const QRect text = band.adjusted(style_.margin, 0, -style_.margin, 0);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(line, Qt::ElideRight, text.width()));
+    painter.restore();
 }
 
 void PhotoPanes::paintPicture(QPainter& painter, int pane)
@@ -221,8 +468,7 @@ void PhotoPanes::paintPicture(QPainter& painter, int pane)
     painter.save();
     painter.setClipRect(area);
     const qreal ratio = devicePixelRatioF();
-    const QSize photo = layout_.photoSize(pane);
-    if (!layout_.actualSize() && !p.fitted.isNull() && p.fitted.size() == previewFit(photo, pictureArea(pane))) {
+    if (drawsFitted(pane)) {
         QImage fitted = p.fitted;
         fitted.setDevicePixelRatio(ratio);
         painter.drawImage(target.topLeft(), fitted);
@@ -284,6 +530,18 @@ void PhotoPanes::paintStrips(QPainter& painter, int pane)
         painter.setPen(kTicked);
         painter.drawText(text.adjusted(0, 0, -placeWidth, 0), Qt::AlignRight | Qt::AlignVCenter, p.burst);
         placeWidth += painter.fontMetrics().horizontalAdvance(p.burst) + 2 * margin;
+    }
+    // The toggles on, in words while the name keeps most of the strip, else by their keys.
+    QString toggles = togglesText();
+    if (!toggles.isEmpty() && placeWidth + painter.fontMetrics().horizontalAdvance(toggles) > text.width() / 2)
+        toggles = (QStringList() << (toggles_.shooting ? "I" : "") << (toggles_.histogram ? "H" : "")
+            << (toggles_.clipping ? "O" : "") << (toggles_.peaking ? "P" : ""))
+                      .filter(QRegularExpression("."))
+                      .join(' ');
+    if (!toggles.isEmpty() && placeWidth + painter.fontMetrics().horizontalAdvance(toggles) <= text.width() * 2 / 3) {
+        painter.setPen(kToggleText);
+        painter.drawText(text.adjusted(0, 0, -placeWidth, 0), Qt::AlignRight | Qt::AlignVCenter, toggles);
+        placeWidth += painter.fontMetrics().horizontalAdvance(toggles) + 2 * margin;
     }
     painter.setPen(kText);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
@@ -382,6 +640,7 @@ void PhotoPanes::keyPressEvent(QKeyEvent* event)
         return;
     case KeyAction::Tick:
     case KeyAction::Close:
+    case KeyAction::Inspect:
         // A held digit would flip its category on and off with the key's repeat.
         if (!event->isAutoRepeat())
             emit keyPressed(hit->action, hit->argument);

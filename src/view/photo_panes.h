@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/category_chips.h"
+#include "view/inspect_toggles.h"
 #include "view/key_table.h"
 #include "view/panes_layout.h"
 #include "view/panes_view.h"
@@ -11,8 +12,11 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 namespace pelamira {
+
+struct Inspection;
 
 // Photos seen large: one over the whole view (the large view) or two to four side by side (the
 // compare view; PanesLayout places them), fitted in their own proportions on a dark ground, or at
@@ -20,6 +24,11 @@ namespace pelamira {
 // above and shows the six categories with their ticks in a strip below; in the compare view one
 // pane is active and framed. The panes only show and report; what a step, a digit, opening or
 // closing does is decided by their controller, through the window.
+//
+// Over each picture, as the toggles say: the photo's shooting data in a band along the picture's
+// bottom edge, its histogram in the picture area's top right corner with the shares of clipped
+// pixels below it, and the clipped pixels and edges in focus painted solid over the picture, fitted
+// and at 100 %. The caption names the toggles that are on; nothing is drawn over the strips.
 class PhotoPanes : public QWidget, public PanesView {
     Q_OBJECT
 public:
@@ -41,6 +50,10 @@ public:
     void setPicture(int pane, const QImage& picture, const QImage& fitted, QSize photoSize) override;
     void setStandIn(int pane, const QImage& picture, QSize photoSize) override;
     void setFailure(int pane, const QString& reason) override;
+    void setShooting(int pane, const QString& line) override;
+    void setInspection(int pane, std::shared_ptr<const Inspection> inspection) override;
+    void setInspectToggles(const InspectToggles& toggles) override;
+    QImage shownPicture(int pane) const override;
 
     bool showsPicture(int pane = 0) const override { return !slot(pane).picture.isNull(); }
     bool showsStandIn(int pane = 0) const override { return slot(pane).standIn; }
@@ -54,6 +67,15 @@ public:
     const QString& burst(int pane = 0) const { return slot(pane).burst; }
     const std::array<QString, 6>& categoryNames(int pane = 0) const { return slot(pane).names; }
     const std::array<bool, 6>& ticks(int pane = 0) const { return slot(pane).ticks; }
+    const QString& shooting(int pane = 0) const { return slot(pane).shooting; }
+    const std::shared_ptr<const Inspection>& inspection(int pane = 0) const { return slot(pane).inspection; }
+    const InspectToggles& inspectToggles() const { return toggles_; }
+    // The caption's words for the toggles on (empty with none on).
+    QString togglesText() const;
+    // The colours painted over clipped highlights, clipped shadows and edges in focus.
+    static const QColor kHighlightMark;
+    static const QColor kShadowMark;
+    static const QColor kPeakMark;
     // Where the pane's photo is drawn now, in view coordinates (empty while there is no picture).
     QRectF photoRect(int pane = 0) const { return layout_.photoRect(pane); }
     const PanesLayout& layout() const { return layout_; }
@@ -92,6 +114,9 @@ private:
         QImage picture;
         QImage fitted;
         bool standIn = false;
+        QString shooting;
+        bool shootingKnown = false;
+        std::shared_ptr<const Inspection> inspection;
     };
     // Sizes of the painting that differ between the large view and the compare view.
     struct Style {
@@ -118,6 +143,13 @@ private:
     void paintPicture(QPainter& painter, int pane);
     void paintFailure(QPainter& painter, int pane);
     void paintStrips(QPainter& painter, int pane);
+    // The overlays over the picture area.
+    void paintMarks(QPainter& painter, int pane);
+    void paintHistogram(QPainter& painter, int pane, QRect& corner);
+    void paintShares(QPainter& painter, int pane, const QRect& below);
+    void paintShooting(QPainter& painter, int pane);
+    // Whether the pane draws its fitted picture as it is (rather than its picture scaled).
+    bool drawsFitted(int pane) const;
     void paintActiveFrame(QPainter& painter);
     // The chips of the category strip, in this view's sizes.
     CategoryChips::Style chipStyle() const;
@@ -127,6 +159,7 @@ private:
     Style style_;
     PanesLayout layout_;
     std::array<Pane, PanesLayout::kMaxPanes> panes_;
+    InspectToggles toggles_;
     int active_ = 0;
     enum class Drag { None, All, One };
     Drag drag_ = Drag::None;

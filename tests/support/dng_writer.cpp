@@ -165,10 +165,13 @@ std::string encodeDng(const DngContent& c)
         shorts(274, { static_cast<unsigned>(c.orientation) }), { 50706, kByte, 4, std::string("\1\4\0\0", 4) },
         ascii(50708, "Pelamira Test Camera"), { 50721, kSRational, 9, identity }, shorts(50778, { 21 }) };
 
-    // The Exif directory: the capture time.
-    int exif = -1;
+    // The Exif directory: the capture time and how the photo was taken.
+    std::vector<Entry> exifEntries;
     if (!c.dateTimeOriginal.empty())
-        exif = tiff.addDirectory({ ascii(36867, c.dateTimeOriginal) });
+        exifEntries.push_back(ascii(36867, c.dateTimeOriginal));
+    for (const ExifField& field : c.exif)
+        exifEntries.push_back({ field.tag, field.type, field.count, field.valueBytes(false) });
+    const int exif = exifEntries.empty() ? -1 : tiff.addDirectory(exifEntries);
 
     std::vector<Entry> first = camera;
     if (exif >= 0)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "support/exif_writer.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pelamira::test {
 
@@ -15,6 +18,7 @@ struct DngContent {
     int previewHeight = 0;
     int orientation = 1; // the TIFF orientation tag of the first directory
     std::string dateTimeOriginal; // "YYYY:MM:DD HH:MM:SS" in the Exif directory, when not empty
+    std::vector<ExifField> exif; // more entries of the Exif directory (the shooting data)
     // The raw data: a Bayer mosaic (RGGB) of 16-bit samples of these three levels (of 4095).
     int rawWidth = 64;
     int rawHeight = 48;

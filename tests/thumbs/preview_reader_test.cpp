@@ -1,6 +1,7 @@
 #include "thumbs/preview_reader.h"
 
 #include "platform/app_error.h"
+#include "support/exif_writer.h"
 #include "support/jpeg_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -234,6 +235,24 @@ TEST_F(PreviewReaderTest, FailsWithTheThumbnailsTextsAndLeavesThePreviewAlone)
     cancelled = false;
     ASSERT_TRUE(reader.read(good, { QSize(100, 100) }, preview, &cancelled));
     EXPECT_EQ(preview.picture.size(), QSize(40, 20));
+}
+
+// The view's picture carries the photo's shooting data, from the first Exif segment as the capture
+// time comes.
+TEST_F(PreviewReaderTest, ThePictureCarriesTheShootingDataOfItsFirstExifSegment)
+{
+    using test::ExifField;
+    const std::string photo = test::encodeSolidJpeg(64, 48, kBlue);
+    const std::string first = test::exifFieldsSegment({ ExifField::text(0x0110, "X-T5") },
+        { ExifField::rational(0x829D, 56, 10), ExifField::shorts(0x8827, { 3200 }) }, true);
+    const std::string second = test::exifFieldsSegment({}, { ExifField::shorts(0x8827, { 100 }) });
+    PreviewPicture preview;
+    ASSERT_TRUE(reader.read(write("shot.jpg", test::withSegment(test::withSegment(photo, second), first)),
+        { QSize(100, 100) }, preview));
+    EXPECT_EQ(shootingLine(preview.shooting), "X-T5 · f/5.6 · ISO 3200");
+
+    ASSERT_TRUE(reader.read(write("plain.jpg", photo), { QSize(100, 100) }, preview));
+    EXPECT_TRUE(preview.shooting.empty()) << "nothing of the photo before";
 }
 
 } // namespace

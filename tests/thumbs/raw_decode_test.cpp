@@ -4,6 +4,7 @@
 
 #include "platform/app_error.h"
 #include "support/dng_writer.h"
+#include "support/exif_writer.h"
 #include "support/jpeg_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -121,6 +122,42 @@ TEST(RawDecodeTest, ARawFileThatCannotBeReadIsABrokenPhoto)
     const DecodeOutcome outcome = runDecodeJob(missing, readers);
     EXPECT_FALSE(outcome.broken);
     EXPECT_NE(outcome.error.find("does not exist"), std::string::npos) << outcome.error;
+}
+
+// A raw-only shot is described by the raw file's own metadata, as LibRaw reads it, with or
+// without a preview (which may carry an Exif segment of its own, left aside).
+TEST(RawDecodeTest, TheShootingDataOfARawFileIsItsOwn)
+{
+    using test::ExifField;
+    test::TempDir dir;
+    for (const bool preview : { true, false }) {
+        DngContent c;
+        if (preview) {
+            c.preview = test::withSegment(test::encodeSolidJpeg(160, 120, kRed),
+                test::exifFieldsSegment({}, { ExifField::shorts(0x8827, { 100 }) }));
+            c.previewWidth = 160;
+            c.previewHeight = 120;
+        }
+        c.dateTimeOriginal = "2026:05:01 10:00:07";
+        c.exif = { ExifField::rational(0x829A, 1, 125), ExifField::rational(0x829D, 56, 10),
+            ExifField::shorts(0x8827, { 800 }), ExifField::signedRational(0x9204, -1, 3),
+            ExifField::shorts(0x9209, { 1 }), ExifField::rational(0x920A, 35, 1), ExifField::shorts(0xA405, { 52 }),
+            ExifField::text(0xA434, "XF35mmF1.4 R") };
+        const std::string path = dir.file(preview ? "with.dng" : "without.dng");
+        test::writeBytes(path, test::encodeDng(c));
+
+        JobReaders readers;
+        DecodeJob job;
+        job.path = path;
+        job.kind = PictureKind::Preview;
+        job.target = { QSize(400, 400), false };
+        const DecodeOutcome outcome = runDecodeJob(job, readers);
+        ASSERT_TRUE(outcome.error.empty()) << outcome.error;
+        EXPECT_EQ(shootingLine(outcome.shooting),
+            "2026-05-01 10:00:07 · Pelamira Test Camera · XF35mmF1.4 R · 35 mm (等效 52 mm) · f/5.6 · 1/125 s · "
+            "ISO 800 · -0.3 EV · 閃光燈閃光")
+            << (preview ? "with a preview" : "developed");
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "thumbs/thumb_loader.h"
 
+#include "support/exif_writer.h"
 #include "support/jpeg_fixtures.h"
 #include "support/manual_executor.h"
 #include "support/temp_dir.h"
@@ -379,7 +380,10 @@ TEST_F(ThumbLoaderTest, APhotoKeepsItsThumbnailAndItsPictureForTheViewApart)
 
 TEST_F(ThumbLoaderTest, TheViewsPictureIsDecodedAgainOnlyWhenItsScaleNoLongerCovers)
 {
-    writeSolidJpeg(paths[0], 320, 240, { 10, 200, 30 });
+    // How the photo was taken stays with its picture, made again or only stretched anew.
+    writeBytes(paths[0],
+        withSegment(encodeSolidJpeg(320, 240, { 10, 200, 30 }),
+            exifFieldsSegment({}, { ExifField::rational(0x829A, 1, 30) })));
     const auto shownOnly = [&](QSize view, bool full) {
         auto wanted = around(0, view, full);
         wanted.resize(1);
@@ -408,6 +412,8 @@ TEST_F(ThumbLoaderTest, TheViewsPictureIsDecodedAgainOnlyWhenItsScaleNoLongerCov
         EXPECT_EQ(loader->decodeCount(), step.decodes) << step.view.width() << (step.full ? " full" : "");
         EXPECT_EQ(preview->eighths, step.eighths) << step.view.width();
         EXPECT_EQ(preview->stretched.size(), step.stretched) << step.view.width();
+        EXPECT_EQ(shootingLine(preview->shooting), "1/30 s") << step.view.width();
+        EXPECT_EQ(shootingLine(lastPreview.shooting), "1/30 s") << step.view.width();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "view/key_table.h"
 
+#include "view/inspect_toggles.h"
+
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -119,6 +121,10 @@ TEST(KeyTableTest, KeysAreFoundByPlaceWithTheKeypadsDigitsAsTheOthers)
         { KeyPlace::Compare, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, KeyHit { KeyAction::Redo } },
         { KeyPlace::Grid, Qt::Key_Q, Qt::ControlModifier, KeyHit { KeyAction::CloseWindow } },
         { KeyPlace::Grid, Qt::Key_Z, Qt::NoModifier, std::nullopt },
+        { KeyPlace::Compare, Qt::Key_O, Qt::NoModifier, KeyHit { KeyAction::Inspect, static_cast<int>(InspectToggle::Clipping) } },
+        { KeyPlace::LargeView, Qt::Key_O, Qt::ControlModifier, KeyHit { KeyAction::OpenFolder } },
+        { KeyPlace::LargeView, Qt::Key_I, Qt::NoModifier, KeyHit { KeyAction::Inspect, static_cast<int>(InspectToggle::Shooting) } },
+        { KeyPlace::Grid, Qt::Key_P, Qt::NoModifier, std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -1,13 +1,18 @@
 #include "view/panes_controller.h"
 
 #include "session/sorting_session.h"
+#include "support/jpeg_fixtures.h"
 #include "support/manual_executor.h"
 #include "support/manual_timer.h"
 #include "support/temp_dir.h"
 #include "thumbs/thumb_loader.h"
+#include "view/inspector.h"
 #include "view/panes_view.h"
+#include "view/picture_inspection.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <memory>
 #include <string>
@@ -25,6 +30,9 @@ public:
         QString fileName;
         QString place;
         std::array<bool, 6> ticks {};
+        QImage picture;
+        QString shooting;
+        std::shared_ptr<const Inspection> inspection;
     };
     void setPaneCount(int count) override
     {
@@ -44,9 +52,19 @@ public:
     {
         at(pane).ticks = ticks;
     }
-    void setPicture(int, const QImage&, const QImage&, QSize) override { }
+    void setPicture(int pane, const QImage& picture, const QImage&, QSize) override { at(pane).picture = picture; }
     void setStandIn(int, const QImage&, QSize) override { }
     void setFailure(int, const QString&) override { }
+    void setShooting(int pane, const QString& line) override { at(pane).shooting = line; }
+    void setInspection(int pane, std::shared_ptr<const Inspection> inspection) override
+    {
+        at(pane).inspection = std::move(inspection);
+    }
+    void setInspectToggles(const InspectToggles& shown) override { toggles = shown; }
+    QImage shownPicture(int pane) const override
+    {
+        return pane < paneCount() ? panes[static_cast<std::size_t>(pane)].picture : QImage();
+    }
     bool showsPicture(int) const override { return false; }
     bool showsStandIn(int) const override { return false; }
     const QString& failure(int) const override { return none; }
@@ -71,6 +89,7 @@ public:
     std::vector<Pane> panes;
     int active = 0;
     QString none;
+    InspectToggles toggles;
 };
 
 // A grid of the session's photos: its current cell is a place in the photos shown.
@@ -94,6 +113,7 @@ public:
         ticked.push_back(photos);
     }
     void gridPicturesChanged() override { ++gridAsks; }
+    void inspectTogglesChanged(const InspectToggles& toggles) override { kept.push_back(toggles); }
 
     SortingSession& session;
     long long current = 0;
@@ -102,12 +122,13 @@ public:
     std::vector<QRect> putBack;
     std::vector<std::vector<long long>> ticked;
     int gridAsks = 0;
+    std::vector<InspectToggles> kept;
 };
 
 class PanesControllerTest : public ::testing::Test {
 protected:
     PanesControllerTest()
-        : loader(std::make_unique<test::ManualExecutor>())
+        : loader(executor(run))
     {
         const std::string folder = temp.file("photos");
         test::makeDir(folder);
@@ -123,8 +144,24 @@ protected:
         panes = std::make_unique<PanesController>(*host, one, several, *session, loader);
     }
 
+    static std::unique_ptr<test::ManualExecutor> executor(test::ManualExecutor*& to)
+    {
+        auto made = std::make_unique<test::ManualExecutor>();
+        to = made.get();
+        return made;
+    }
+    // Runs every job waiting, the loader's and the inspector's, and hands their results over.
+    void runAll()
+    {
+        QCoreApplication::processEvents();
+        while (run->runNext())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
     TempDir temp;
     test::ManualTimer timer;
+    test::ManualExecutor* run = nullptr;
     ThumbLoader loader;
     std::unique_ptr<SortingSession> session;
     std::unique_ptr<FakeHost> host;
@@ -209,6 +246,71 @@ TEST_F(PanesControllerTest, AChangeOfFolderLeavesAnyScreenForTheGridAndNothingOp
     EXPECT_EQ(panes->screen(), Screen::Grid);
     panes->openCompare({ 2 }, 2);
     EXPECT_EQ(panes->screen(), Screen::Grid) << "one photo is nothing to compare";
+}
+
+// The measures the toggles ask for are made off the window's thread, for the photo seen and ahead
+// for the photo a step comes to, which then shows its measure at once; a key adds to them, a
+// measure stopped by another hand is asked for again, and with the toggles off nothing is made.
+TEST_F(PanesControllerTest, TheToggledMeasuresAreMadeAheadOfAStepAndStopWithTheToggles)
+{
+    for (int i = 0; i < 6; ++i)
+        test::writeSolidJpeg(temp.file("photos/IMG_000" + std::to_string(i) + ".JPG"), 64, 48,
+            { static_cast<std::uint8_t>(40 * i), 255, 0 });
+    // The pictures reach the controller as the window hands them on.
+    QObject::connect(&loader, &ThumbLoader::previewReady, &loader,
+        [this](const std::string& path, long long photo, const ThumbEntry& preview) {
+            panes->previewArrived(path, photo, preview);
+        });
+    InspectToggles histogram;
+    histogram.histogram = true;
+    panes->setInspectToggles(histogram);
+    EXPECT_TRUE(one.toggles == histogram && several.toggles == histogram);
+    host->current = 1;
+    panes->openPhoto();
+    runAll();
+    ASSERT_TRUE(one.at(0).inspection);
+    EXPECT_EQ(one.at(0).inspection->histogram.pixels, 64u * 48u);
+    EXPECT_EQ(one.at(0).inspection->histogram.counts[Histogram::Green][255], 64u * 48u);
+    EXPECT_EQ(panes->inspector().pendingCount(), 0u);
+
+    // The next photo's measure was made with its picture, before the step.
+    panes->step(PaneStep::Next);
+
+    ASSERT_TRUE(one.at(0).inspection);
+    const auto& red = one.at(0).inspection->histogram.counts[Histogram::Red];
+    double sum = 0;
+    for (std::size_t level = 0; level < 256; ++level)
+        sum += double(level) * red[level];
+    EXPECT_NEAR(sum / (64 * 48), 80, 4) << "photo 2's red";
+
+    // A key adds the clipped areas: measured anew, the window told to keep the toggles.
+    panes->keyPressed(KeyAction::Inspect, static_cast<int>(InspectToggle::Clipping));
+    ASSERT_FALSE(host->kept.empty());
+    EXPECT_TRUE(host->kept.back().histogram && host->kept.back().clipping);
+    EXPECT_TRUE(one.toggles.clipping);
+    runAll();
+    ASSERT_TRUE(one.at(0).inspection);
+    EXPECT_EQ(one.at(0).inspection->parts, inspect::kHistogram | inspect::kClipping);
+    EXPECT_DOUBLE_EQ(one.at(0).inspection->highlightShare, 1.0) << "green at 255 everywhere";
+
+    // Side work stopped by someone else (a new folder stops all of it) is asked for again.
+    panes->keyPressed(KeyAction::Inspect, static_cast<int>(InspectToggle::Peaking));
+    loader.cancelSideJobs();
+    runAll();
+    ASSERT_TRUE(one.at(0).inspection);
+    EXPECT_EQ(one.at(0).inspection->parts, inspect::kAll);
+
+    // Off, nothing is measured; on the grid the keys do nothing.
+    for (const InspectToggle toggle : { InspectToggle::Histogram, InspectToggle::Clipping, InspectToggle::Peaking })
+        panes->keyPressed(KeyAction::Inspect, static_cast<int>(toggle));
+    panes->step(PaneStep::Next);
+    EXPECT_EQ(panes->inspector().pendingCount(), 0u);
+    EXPECT_FALSE(panes->inspectToggles().any());
+    panes->closePhoto();
+    const std::size_t told = host->kept.size();
+    panes->keyPressed(KeyAction::Inspect, static_cast<int>(InspectToggle::Shooting));
+    EXPECT_FALSE(panes->inspectToggles().shooting);
+    EXPECT_EQ(host->kept.size(), told);
 }
 
 } // namespace
