@@ -251,6 +251,8 @@ void TForm1::moveShotsAside(int category)
 void TForm1::showNotice(const QString& text)
 {
     tickNotice_->setText(text);
+    // Work done, not refused: not in the red of a refusal.
+    tickNotice_->setStyleSheet(QStringLiteral("QLabel { color: #1b5e20; }"));
     tickNotice_->setGeometry(noticeArea());
     tickNotice_->show();
     tickNotice_->raise();

@@ -29,13 +29,60 @@ const char kEmptyPacket[] = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
                             "</x:xmpmeta>\n";
 const char kRdfNamespace[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 
-// Runs under xmpLock(): the namespace of Pelamira's own fields, known to the parser once.
+// The prefixes of the fields Pelamira writes, with their namespaces.
+struct OwnPrefix {
+    const char* prefix;
+    const char* ns;
+    bool builtIn; // in exiv2's own table
+};
+const OwnPrefix kOwnPrefixes[] = {
+    { "dc", "http://purl.org/dc/elements/1.1/", true },
+    { "lr", "http://ns.adobe.com/lightroom/1.0/", true },
+    { "digiKam", "http://www.digikam.org/ns/1.0/", true },
+    { "xmp", "http://ns.adobe.com/xap/1.0/", true },
+    { "pelamira", kPelamiraNamespace, false },
+};
+
+std::string namespaceOf(const char* prefix)
+{
+    try {
+        return Exiv2::XmpProperties::ns(prefix);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Runs under xmpLock(). exiv2 keeps one table of prefixes for the whole program, and a sidecar
+// that binds one of these prefixes to another namespace rebinds it there: every sidecar written
+// after it would hold its keywords in that other namespace. False when a prefix had to be put
+// back (the sidecar just read did that).
+bool ownPrefixesIntact()
+{
+    bool intact = true;
+    for (const OwnPrefix& own : kOwnPrefixes) {
+        std::string now = namespaceOf(own.prefix);
+        if (now == own.ns)
+            continue;
+        // Pelamira's own prefix is missing only before its first use.
+        if (!now.empty() || own.builtIn)
+            intact = false;
+        // A built-in prefix comes back when the binding laid over it goes; Pelamira's is bound anew.
+        if (!now.empty() && own.builtIn) {
+            Exiv2::XmpProperties::unregisterNs(now);
+            now = namespaceOf(own.prefix);
+        }
+        if (now != own.ns)
+            Exiv2::XmpProperties::registerNs(own.ns, own.prefix);
+    }
+    return intact;
+}
+
 void registerOwnNamespace()
 {
     static bool registered = false;
     if (registered)
         return;
-    Exiv2::XmpProperties::registerNs(kPelamiraNamespace, "pelamira");
+    ownPrefixesIntact();
     registered = true;
 }
 
@@ -55,11 +102,15 @@ bool decode(std::string_view bytes, Exiv2::XmpData& data)
         return true;
     if (bytes.find(kRdfNamespace) == std::string_view::npos)
         return false;
+    bool decoded = false;
     try {
-        return Exiv2::XmpParser::decode(data, std::string(bytes)) == 0;
+        decoded = Exiv2::XmpParser::decode(data, std::string(bytes)) == 0;
     } catch (const std::exception&) {
-        return false;
+        decoded = false;
     }
+    // A sidecar that gives Pelamira's prefixes other namespaces is left as it is: its fields
+    // under them belong to those.
+    return ownPrefixesIntact() && decoded;
 }
 
 bool isArray(Exiv2::TypeId type)

@@ -170,6 +170,30 @@ TEST(XmpSidecarTest, WhatIsNoXmpIsLeftAlone)
         EXPECT_TRUE(editSidecar(bytes, { { "a" }, false }).changed);
 }
 
+// exiv2 keeps one table of prefixes for the whole program: a sidecar that binds "digiKam" or "lr" to
+// a namespace of its own would otherwise put every later sidecar's keywords into that namespace.
+TEST(XmpSidecarTest, ASidecarThatRebindsPelamirasPrefixesIsLeftAloneAndChangesNoOtherSidecar)
+{
+    for (const char* prefix : { "digiKam", "lr", "dc", "xmp", "pelamira" }) {
+        SCOPED_TRACE(prefix);
+        const std::string rebinding = std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                                  "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                                                  "<rdf:Description rdf:about=\"\" xmlns:")
+            + prefix + "=\"http://elsewhere.example/" + prefix + "/\" " + prefix
+            + ":Field=\"1\"/></rdf:RDF></x:xmpmeta>";
+        const SidecarEdit edit = editSidecar(rebinding, { { "a" }, true });
+        EXPECT_FALSE(edit.parsed);
+        EXPECT_FALSE(edit.changed);
+        const std::string fresh = editSidecar({}, { { "b" }, true }).bytes;
+        EXPECT_EQ(fresh.find("elsewhere"), std::string::npos) << fresh;
+        for (const char* ns : { "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"",
+                 "xmlns:lr=\"http://ns.adobe.com/lightroom/1.0/\"", "xmlns:digiKam=\"http://www.digikam.org/ns/1.0/\"",
+                 "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"" })
+            EXPECT_NE(fresh.find(ns), std::string::npos) << ns << "\n" << fresh;
+        EXPECT_EQ(arrayOf(fresh, "Xmp.digiKam.TagsList"), (std::vector<std::string> { "Pelamira/b" }));
+    }
+}
+
 TEST(XmpSidecarTest, NamesBecomeKeywordsThatXmpCanHold)
 {
     EXPECT_EQ(keywordText("貓/黑貓 🐱", 1), "貓/黑貓 🐱");
