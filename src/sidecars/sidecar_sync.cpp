@@ -152,7 +152,7 @@ std::string SidecarSync::problemMessage(const std::vector<SidecarOutcome>& probl
         text += "\n" + problem.path + "：";
         switch (problem.kind) {
         case SidecarOutcome::Kind::Unparsable:
-            text += "不是可以讀取的 XMP 內容";
+            text += "不是能安全讀取和改寫的 XMP 內容";
             break;
         case SidecarOutcome::Kind::Refused:
             text += problem.error == ELOOP ? "是符號連結，不經由連結寫入" : "不是一般檔案";

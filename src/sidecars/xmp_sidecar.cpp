@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 
 namespace pelamira {
 
@@ -29,21 +30,7 @@ const char kEmptyPacket[] = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
                             "</x:xmpmeta>\n";
 const char kRdfNamespace[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 
-// The prefixes of the fields Pelamira writes, with their namespaces.
-struct OwnPrefix {
-    const char* prefix;
-    const char* ns;
-    bool builtIn; // in exiv2's own table
-};
-const OwnPrefix kOwnPrefixes[] = {
-    { "dc", "http://purl.org/dc/elements/1.1/", true },
-    { "lr", "http://ns.adobe.com/lightroom/1.0/", true },
-    { "digiKam", "http://www.digikam.org/ns/1.0/", true },
-    { "xmp", "http://ns.adobe.com/xap/1.0/", true },
-    { "pelamira", kPelamiraNamespace, false },
-};
-
-std::string namespaceOf(const char* prefix)
+std::string namespaceOf(const std::string& prefix)
 {
     try {
         return Exiv2::XmpProperties::ns(prefix);
@@ -52,38 +39,100 @@ std::string namespaceOf(const char* prefix)
     }
 }
 
-// Runs under xmpLock(). exiv2 keeps one table of prefixes for the whole program, and a sidecar
-// that binds one of these prefixes to another namespace rebinds it there: every sidecar written
-// after it would hold its keywords in that other namespace. False when a prefix had to be put
-// back (the sidecar just read did that).
-bool ownPrefixesIntact()
-{
-    bool intact = true;
-    for (const OwnPrefix& own : kOwnPrefixes) {
-        std::string now = namespaceOf(own.prefix);
-        if (now == own.ns)
-            continue;
-        // Pelamira's own prefix is missing only before its first use.
-        if (!now.empty() || own.builtIn)
-            intact = false;
-        // A built-in prefix comes back when the binding laid over it goes; Pelamira's is bound anew.
-        if (!now.empty() && own.builtIn) {
-            Exiv2::XmpProperties::unregisterNs(now);
-            now = namespaceOf(own.prefix);
-        }
-        if (now != own.ns)
-            Exiv2::XmpProperties::registerNs(own.ns, own.prefix);
+// exiv2 keeps one table of prefixes for the whole program, and a sidecar that binds a prefix known
+// before (one of exiv2's own, such as "digiKam" or "lr", or one an earlier sidecar bound) to another
+// namespace rebinds it there: every sidecar read and written after it would have its fields under
+// that prefix moved into the other namespace, Pelamira's keywords among them. The first binding of
+// each prefix in a run is kept. Runs under xmpLock().
+class PrefixTable {
+public:
+    PrefixTable()
+    {
+        Exiv2::XmpProperties::registerNs(kPelamiraNamespace, "pelamira");
+        Exiv2::Dictionary known;
+        Exiv2::XmpProperties::registeredNamespaces(known);
+        for (auto& [prefix, ns] : known)
+            first_.emplace(prefix, ns);
+        first_["pelamira"] = kPelamiraNamespace;
     }
-    return intact;
+    // After a sidecar was read: the prefixes its fields use keep their first namespaces. False
+    // when one had to be put back (that sidecar's fields under it belong to another namespace).
+    bool keptAfter(const Exiv2::XmpData& data)
+    {
+        bool kept = true;
+        for (const char* own : { "dc", "lr", "digiKam", "xmp", "pelamira" })
+            kept = keep(own) && kept;
+        std::string last;
+        for (const auto& datum : data) {
+            const std::string prefix = datum.groupName();
+            if (prefix != last)
+                kept = keep(prefix) && kept;
+            last = prefix;
+        }
+        return kept;
+    }
+
+private:
+    bool keep(const std::string& prefix)
+    {
+        const std::string now = namespaceOf(prefix);
+        const auto [first, added] = first_.emplace(prefix, now);
+        if (added || first->second == now)
+            return true;
+        // A binding laid over one of exiv2's own goes; any other is bound back.
+        if (!now.empty())
+            Exiv2::XmpProperties::unregisterNs(now);
+        if (namespaceOf(prefix) != first->second)
+            Exiv2::XmpProperties::registerNs(first->second, prefix);
+        return false;
+    }
+
+    std::map<std::string, std::string> first_;
+};
+
+PrefixTable& prefixTable()
+{
+    static PrefixTable table;
+    return table;
 }
 
 void registerOwnNamespace()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    ownPrefixesIntact();
-    registered = true;
+    prefixTable();
+}
+
+// The XMP toolkit under exiv2 keeps a table of prefixes of its own, which a sidecar can lead astray
+// (a prefix such as "lr" declared for another namespace exiv2 knows by another prefix): it then
+// writes two namespaces under one prefix, and the sidecar would read back wrong or not at all.
+// True when every namespace the packet declares has the prefix that exiv2 gives it, once.
+bool declarationsAgree(const std::string& packet)
+{
+    std::map<std::string, std::string> declared;
+    for (std::size_t at = packet.find("xmlns:"); at != std::string::npos; at = packet.find("xmlns:", at + 1)) {
+        const std::size_t equals = packet.find('=', at);
+        if (equals == std::string::npos || equals + 1 >= packet.size())
+            return false;
+        const std::string prefix = packet.substr(at + 6, equals - at - 6);
+        const char quote = packet[equals + 1];
+        const std::size_t end = packet.find(quote, equals + 2);
+        if ((quote != '"' && quote != '\'') || end == std::string::npos)
+            return false;
+        const std::string ns = packet.substr(equals + 2, end - equals - 2);
+        if (prefix == "x" || prefix == "rdf")
+            continue;
+        const auto [known, added] = declared.emplace(prefix, ns);
+        if (!added && known->second != ns)
+            return false;
+        std::string exivPrefix;
+        try {
+            exivPrefix = Exiv2::XmpProperties::prefix(ns);
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (exivPrefix != prefix)
+            return false;
+    }
+    return true;
 }
 
 bool onlyBlank(std::string_view bytes)
@@ -108,9 +157,10 @@ bool decode(std::string_view bytes, Exiv2::XmpData& data)
     } catch (const std::exception&) {
         decoded = false;
     }
-    // A sidecar that gives Pelamira's prefixes other namespaces is left as it is: its fields
-    // under them belong to those.
-    return ownPrefixesIntact() && decoded;
+    // A sidecar that gives a known prefix another namespace is left as it is: its fields under it
+    // belong to that namespace, which exiv2 cannot hold beside the first.
+    const bool kept = prefixTable().keptAfter(data);
+    return decoded && kept;
 }
 
 bool isArray(Exiv2::TypeId type)
@@ -364,6 +414,8 @@ SidecarEdit editSidecar(std::string_view bytes, const SidecarChoices& choices)
     } catch (const std::exception&) {
         return SidecarEdit {};
     }
+    if (!declarationsAgree(packet))
+        return SidecarEdit {};
     if (packet.empty())
         packet = kEmptyPacket;
     if (packet.back() != '\n')
