@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 
 namespace pelamira {
 
@@ -93,7 +94,14 @@ void SidecarSync::kick()
     progress_->store(0);
     writer_.run(
         [batch, outcomes, naming = naming_, progress = progress_] {
-            *outcomes = writeSidecarBatch(*batch, naming, [&progress] { progress->fetch_add(1); });
+            try {
+                *outcomes = writeSidecarBatch(*batch, naming, [&progress] { progress->fetch_add(1); });
+            } catch (const std::exception&) {
+                // Out of memory: the batch is told as not written, the writer's thread goes on.
+                for (const SidecarJob& job : *batch)
+                    outcomes->push_back({ SidecarOutcome::Kind::Failed,
+                        job.files.empty() ? std::string() : job.files.front(), ENOMEM });
+            }
         },
         [this, batch, outcomes] {
             doneBefore_ += static_cast<int>(batch->size());
