@@ -387,6 +387,13 @@ private:
     void showListedAgain(const ListedPlace& place);
     // A progress box of the window's, shown at once, with no cancel button (D9).
     static void setUpProgress(QProgressDialog& progress);
+    // While thousands of files move (a few seconds), the pointer says the window is at work.
+    struct WaitCursor {
+        WaitCursor();
+        ~WaitCursor();
+        WaitCursor(const WaitCursor&) = delete;
+        WaitCursor& operator=(const WaitCursor&) = delete;
+    };
     void buildSidecarControls();
     void restoreSidecarSettings();
     void placeSidecarControls();

@@ -5,6 +5,7 @@
 #include "photos/page.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,14 +201,17 @@ void TForm1::replayChange(bool forward)
 {
     // Shots moved aside or back change the list as a whole: the views, which hold photos by their
     // places, close first.
+    std::optional<WaitCursor> working;
     if (session_->nextStepMoves(forward)) {
         if (compareViewOpen())
             closeCompareView();
         if (photoViewOpen())
             closePhotoView();
+        working.emplace();
     }
     const ListedPlace place = listedPlace();
     const SortingSession::Replayed replayed = forward ? session_->redo() : session_->undo();
+    working.reset();
     if (!replayed.done)
         return;
     if (replayed.relisted) {

@@ -207,10 +207,8 @@ void TForm1::fillMoveMenu()
 
 void TForm1::popUpMoveMenu()
 {
-    int col = DrawGrid1->col();
-    int row = DrawGrid1->row();
-    const QRect cell(col * DrawGrid1->defaultColWidth(), row * DrawGrid1->defaultRowHeight(),
-        DrawGrid1->defaultColWidth(), DrawGrid1->defaultRowHeight());
+    // Over the current photo, where the eyes are.
+    const QRect cell = DrawGrid1->cellRect(DrawGrid1->col(), DrawGrid1->row());
     moveMenu()->popup(DrawGrid1->mapToGlobal(cell.center()));
 }
 
@@ -236,8 +234,10 @@ void TForm1::moveShotsAside(int category)
     closeCompareView();
     closePhotoView();
     const ListedPlace place = listedPlace();
+    std::optional<WaitCursor> working(std::in_place);
     const SortingSession::MovedAside moved
         = session_->moveAside(category, session_->sourceDir() + kPathSeparator + kPhotoMask);
+    working.reset();
     if (moved.done) {
         showListedAgain(place);
         showNotice(QString::fromUtf8("已把 %1 組照片（%2 個檔案）移到「_rejected」，Ctrl+Z 可以移回。")
@@ -248,9 +248,21 @@ void TForm1::moveShotsAside(int category)
         dialogs_.showMessage(moved.message);
 }
 
+TForm1::WaitCursor::WaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TForm1::WaitCursor::~WaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
 void TForm1::showNotice(const QString& text)
 {
     tickNotice_->setText(text);
+    // Work done, not refused: not in the red of a refusal.
+    tickNotice_->setStyleSheet(QStringLiteral("QLabel { color: #1b5e20; }"));
     tickNotice_->setGeometry(noticeArea());
     tickNotice_->show();
     tickNotice_->raise();

@@ -259,27 +259,46 @@ std::vector<SidecarOutcome> writeSidecarBatch(
             queue.pop_front();
             changed.notify_all();
             held.unlock();
-            SidecarOutcome outcome = commitSidecar(std::move(next));
+            SidecarOutcome outcome;
+            try {
+                outcome = commitSidecar(std::move(next));
+            } catch (const std::exception&) {
+                outcome.kind = SidecarOutcome::Kind::Failed;
+                outcome.error = ENOMEM;
+            }
             held.lock();
             outcomes.push_back(std::move(outcome));
         }
     });
-    for (const SidecarJob& job : jobs) {
-        prepareJob(job, naming, [&](PreparedSidecar prepared) {
-            std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [&] { return queue.size() < kBatchQueue; });
-            queue.push_back(std::move(prepared));
-            changed.notify_all();
-        });
-        if (jobDone)
-            jobDone();
-    }
+    // The committer ends and is waited for on every way out, an exception (no memory) included.
+    struct Finish {
+        std::mutex& lock;
+        std::condition_variable& changed;
+        bool& finished;
+        std::thread& committer;
+        ~Finish()
+        {
+            {
+                const std::lock_guard<std::mutex> held(lock);
+                finished = true;
+                changed.notify_all();
+            }
+            committer.join();
+        }
+    };
     {
-        const std::lock_guard<std::mutex> held(lock);
-        finished = true;
-        changed.notify_all();
+        const Finish finish { lock, changed, finished, committer };
+        for (const SidecarJob& job : jobs) {
+            prepareJob(job, naming, [&](PreparedSidecar prepared) {
+                std::unique_lock<std::mutex> held(lock);
+                changed.wait(held, [&] { return queue.size() < kBatchQueue; });
+                queue.push_back(std::move(prepared));
+                changed.notify_all();
+            });
+            if (jobDone)
+                jobDone();
+        }
     }
-    committer.join();
     return outcomes;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 
 namespace pelamira {
 
@@ -93,7 +94,14 @@ void SidecarSync::kick()
     progress_->store(0);
     writer_.run(
         [batch, outcomes, naming = naming_, progress = progress_] {
-            *outcomes = writeSidecarBatch(*batch, naming, [&progress] { progress->fetch_add(1); });
+            try {
+                *outcomes = writeSidecarBatch(*batch, naming, [&progress] { progress->fetch_add(1); });
+            } catch (const std::exception&) {
+                // Out of memory: the batch is told as not written, the writer's thread goes on.
+                for (const SidecarJob& job : *batch)
+                    outcomes->push_back({ SidecarOutcome::Kind::Failed,
+                        job.files.empty() ? std::string() : job.files.front(), ENOMEM });
+            }
         },
         [this, batch, outcomes] {
             doneBefore_ += static_cast<int>(batch->size());
@@ -152,7 +160,7 @@ std::string SidecarSync::problemMessage(const std::vector<SidecarOutcome>& probl
         text += "\n" + problem.path + "：";
         switch (problem.kind) {
         case SidecarOutcome::Kind::Unparsable:
-            text += "不是可以讀取的 XMP 內容";
+            text += "不是能安全讀取和改寫的 XMP 內容";
             break;
         case SidecarOutcome::Kind::Refused:
             text += problem.error == ELOOP ? "是符號連結，不經由連結寫入" : "不是一般檔案";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 
 namespace pelamira {
 
@@ -29,14 +30,109 @@ const char kEmptyPacket[] = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
                             "</x:xmpmeta>\n";
 const char kRdfNamespace[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 
-// Runs under xmpLock(): the namespace of Pelamira's own fields, known to the parser once.
+std::string namespaceOf(const std::string& prefix)
+{
+    try {
+        return Exiv2::XmpProperties::ns(prefix);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// exiv2 keeps one table of prefixes for the whole program, and a sidecar that binds a prefix known
+// before (one of exiv2's own, such as "digiKam" or "lr", or one an earlier sidecar bound) to another
+// namespace rebinds it there: every sidecar read and written after it would have its fields under
+// that prefix moved into the other namespace, Pelamira's keywords among them. The first binding of
+// each prefix in a run is kept. Runs under xmpLock().
+class PrefixTable {
+public:
+    PrefixTable()
+    {
+        Exiv2::XmpProperties::registerNs(kPelamiraNamespace, "pelamira");
+        Exiv2::Dictionary known;
+        Exiv2::XmpProperties::registeredNamespaces(known);
+        for (auto& [prefix, ns] : known)
+            first_.emplace(prefix, ns);
+        first_["pelamira"] = kPelamiraNamespace;
+    }
+    // After a sidecar was read: the prefixes its fields use keep their first namespaces. False
+    // when one had to be put back (that sidecar's fields under it belong to another namespace).
+    bool keptAfter(const Exiv2::XmpData& data)
+    {
+        bool kept = true;
+        for (const char* own : { "dc", "lr", "digiKam", "xmp", "pelamira" })
+            kept = keep(own) && kept;
+        std::string last;
+        for (const auto& datum : data) {
+            const std::string prefix = datum.groupName();
+            if (prefix != last)
+                kept = keep(prefix) && kept;
+            last = prefix;
+        }
+        return kept;
+    }
+
+private:
+    bool keep(const std::string& prefix)
+    {
+        const std::string now = namespaceOf(prefix);
+        const auto [first, added] = first_.emplace(prefix, now);
+        if (added || first->second == now)
+            return true;
+        // A binding laid over one of exiv2's own goes; any other is bound back.
+        if (!now.empty())
+            Exiv2::XmpProperties::unregisterNs(now);
+        if (namespaceOf(prefix) != first->second)
+            Exiv2::XmpProperties::registerNs(first->second, prefix);
+        return false;
+    }
+
+    std::map<std::string, std::string> first_;
+};
+
+PrefixTable& prefixTable()
+{
+    static PrefixTable table;
+    return table;
+}
+
 void registerOwnNamespace()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    Exiv2::XmpProperties::registerNs(kPelamiraNamespace, "pelamira");
-    registered = true;
+    prefixTable();
+}
+
+// The XMP toolkit under exiv2 keeps a table of prefixes of its own, which a sidecar can lead astray
+// (a prefix such as "lr" declared for another namespace exiv2 knows by another prefix): it then
+// writes two namespaces under one prefix, and the sidecar would read back wrong or not at all.
+// True when every namespace the packet declares has the prefix that exiv2 gives it, once.
+bool declarationsAgree(const std::string& packet)
+{
+    std::map<std::string, std::string> declared;
+    for (std::size_t at = packet.find("xmlns:"); at != std::string::npos; at = packet.find("xmlns:", at + 1)) {
+        const std::size_t equals = packet.find('=', at);
+        if (equals == std::string::npos || equals + 1 >= packet.size())
+            return false;
+        const std::string prefix = packet.substr(at + 6, equals - at - 6);
+        const char quote = packet[equals + 1];
+        const std::size_t end = packet.find(quote, equals + 2);
+        if ((quote != '"' && quote != '\'') || end == std::string::npos)
+            return false;
+        const std::string ns = packet.substr(equals + 2, end - equals - 2);
+        if (prefix == "x" || prefix == "rdf")
+            continue;
+        const auto [known, added] = declared.emplace(prefix, ns);
+        if (!added && known->second != ns)
+            return false;
+        std::string exivPrefix;
+        try {
+            exivPrefix = Exiv2::XmpProperties::prefix(ns);
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (exivPrefix != prefix)
+            return false;
+    }
+    return true;
 }
 
 bool onlyBlank(std::string_view bytes)
@@ -55,11 +151,16 @@ bool decode(std::string_view bytes, Exiv2::XmpData& data)
         return true;
     if (bytes.find(kRdfNamespace) == std::string_view::npos)
         return false;
+    bool decoded = false;
     try {
-        return Exiv2::XmpParser::decode(data, std::string(bytes)) == 0;
+        decoded = Exiv2::XmpParser::decode(data, std::string(bytes)) == 0;
     } catch (const std::exception&) {
-        return false;
+        decoded = false;
     }
+    // A sidecar that gives a known prefix another namespace is left as it is: its fields under it
+    // belong to that namespace, which exiv2 cannot hold beside the first.
+    const bool kept = prefixTable().keptAfter(data);
+    return decoded && kept;
 }
 
 bool isArray(Exiv2::TypeId type)
@@ -313,6 +414,8 @@ SidecarEdit editSidecar(std::string_view bytes, const SidecarChoices& choices)
     } catch (const std::exception&) {
         return SidecarEdit {};
     }
+    if (!declarationsAgree(packet))
+        return SidecarEdit {};
     if (packet.empty())
         packet = kEmptyPacket;
     if (packet.back() != '\n')

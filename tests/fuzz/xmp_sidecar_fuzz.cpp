@@ -2,8 +2,7 @@
 // keywords, a reject or not), the rest is a sidecar's content. It aborts when a sidecar that was
 // read and changed does not read back with exactly the keywords and the reject asked for, when
 // writing the same choices again changes it once more, when taking every choice out leaves any of
-// Pelamira's keywords or its reject mark, or when the reader and the changer disagree on whether
-// the bytes are XMP.
+// Pelamira's keywords or its reject mark, or when the changer takes bytes that the reader cannot read.
 //
 // Built only with -DPELAMIRA_FUZZ=ON (README.md).
 #include "sidecars/xmp_sidecar.h"
@@ -68,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     const pelamira::SidecarEdit edit = pelamira::editSidecar(bytes, choices);
-    if (edit.parsed != pelamira::readSidecarFields(bytes).has_value())
+    // What cannot be read is never changed (the changer may also refuse one it could read but not
+    // write back safely).
+    if (edit.parsed && !pelamira::readSidecarFields(bytes))
         std::abort();
     if (!edit.parsed)
         return 0;

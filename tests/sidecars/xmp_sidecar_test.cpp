@@ -170,6 +170,52 @@ TEST(XmpSidecarTest, WhatIsNoXmpIsLeftAlone)
         EXPECT_TRUE(editSidecar(bytes, { { "a" }, false }).changed);
 }
 
+// exiv2 keeps one table of prefixes for the whole program: a sidecar that binds "digiKam" or "lr" to
+// a namespace of its own would otherwise put every later sidecar's keywords into that namespace.
+TEST(XmpSidecarTest, ASidecarThatRebindsPelamirasPrefixesIsLeftAloneAndChangesNoOtherSidecar)
+{
+    for (const char* prefix : { "digiKam", "lr", "dc", "xmp", "pelamira", "exif" }) {
+        SCOPED_TRACE(prefix);
+        const std::string rebinding = std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                                  "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                                                  "<rdf:Description rdf:about=\"\" xmlns:")
+            + prefix + "=\"http://elsewhere.example/" + prefix + "/\" " + prefix
+            + ":Field=\"1\"/></rdf:RDF></x:xmpmeta>";
+        const SidecarEdit edit = editSidecar(rebinding, { { "a" }, true });
+        EXPECT_FALSE(edit.parsed);
+        EXPECT_FALSE(edit.changed);
+        const std::string fresh = editSidecar({}, { { "b" }, true }).bytes;
+        EXPECT_EQ(fresh.find("elsewhere"), std::string::npos) << fresh;
+        for (const char* ns : { "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"",
+                 "xmlns:lr=\"http://ns.adobe.com/lightroom/1.0/\"", "xmlns:digiKam=\"http://www.digikam.org/ns/1.0/\"",
+                 "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"" })
+            EXPECT_NE(fresh.find(ns), std::string::npos) << ns << "\n" << fresh;
+        EXPECT_EQ(arrayOf(fresh, "Xmp.digiKam.TagsList"), (std::vector<std::string> { "Pelamira/b" }));
+    }
+    // "lr" declared for a namespace that exiv2 knows by another prefix: the toolkit under exiv2
+    // would write both namespaces under "lr".
+    const std::string astray = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                               "xmlns:lr=\"http://ns.adobe.com/xap/1.0/g/img/\"><lr:hierarchicalSubject><rdf:Bag>"
+                               "<rdf:li>x|y</rdf:li></rdf:Bag></lr:hierarchicalSubject></rdf:Description></rdf:RDF></x:xmpmeta>";
+    EXPECT_FALSE(editSidecar(astray, { { "a" }, false }).changed);
+    const std::string after = editSidecar({}, { { "c" }, false }).bytes;
+    EXPECT_EQ(arrayOf(after, "Xmp.lr.hierarchicalSubject"), (std::vector<std::string> { "Pelamira|c" }));
+
+    // A prefix of another tool's keeps the namespace it was first read with.
+    const auto toolSidecar = [](const std::string& ns) {
+        return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+               "<rdf:Description rdf:about=\"\" xmlns:tool=\""
+            + ns + "\" tool:Setting=\"7\"/></rdf:RDF></x:xmpmeta>";
+    };
+    const SidecarEdit first = editSidecar(toolSidecar("http://tool.example/a/"), { { "a" }, false });
+    ASSERT_TRUE(first.changed);
+    EXPECT_NE(first.bytes.find("xmlns:tool=\"http://tool.example/a/\""), std::string::npos);
+    EXPECT_FALSE(editSidecar(toolSidecar("http://tool.example/b/"), { { "a" }, false }).parsed);
+    const SidecarEdit again = editSidecar(toolSidecar("http://tool.example/a/"), { { "a" }, false });
+    EXPECT_EQ(again.bytes, first.bytes);
+}
+
 TEST(XmpSidecarTest, NamesBecomeKeywordsThatXmpCanHold)
 {
     EXPECT_EQ(keywordText("貓/黑貓 🐱", 1), "貓/黑貓 🐱");
