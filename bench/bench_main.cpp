@@ -2,6 +2,7 @@
 #include "bench_util.h"
 
 #include "app/pelamira_application.h"
+#include "sidecars/xmp_toolkit.h"
 
 #include <QCoreApplication>
 
@@ -185,6 +186,8 @@ Registration applicationFigure(const char* name, void (*measure)(const std::stri
 int main(int argc, char** argv)
 {
     using namespace pelamira::bench;
+    // Before any thread starts, as exiv2 asks.
+    pelamira::initializeXmp();
     const std::string command = argc > 1 ? argv[1] : "";
     // Whatever reaches the desktop's thumbnail cache stays in the benchmarks' own.
     const ScratchDir cacheHome;

@@ -2,10 +2,11 @@
 // raw_page_24mp: a 5 x 4 page of raw-only shots (DNGs whose embedded previews are 6000 x 4000 JPEGs)
 //   through the thumbnail loader until every picture has arrived, against djpeg at 1/4 over the same
 //   previews taken out as files.
-// list_pairs_10k: listing the shots of a folder of 10,000 RAW+JPEG pairs against the same listing
-//   of a folder of the same 10,000 JPEGs alone.
+// list_pairs_10k: the window opening a folder of 10,000 RAW+JPEG pairs (until its first page is
+//   painted) against opening a folder of the same 10,000 JPEGs alone; the listing alone beside it.
 // copy_pairs: the copy command over 500 ticked pairs against cp of the same 1,000 files.
 #include "bench_util.h"
+#include "bench_window.h"
 #include "photo_maker.h"
 
 #include "copy/category_copy.h"
@@ -114,41 +115,71 @@ void rawPage(const std::string& scratch)
 
 // --- list_pairs_10k --------------------------------------------------------------------------
 
+// The window opening the folder: listing, selection, counts, page label, the first page painted.
+double openInWindow(const std::string& scratch, const std::string& folder, int serial)
+{
+    SilentDialogs dialogs;
+    // Each run its own state folder: no record or burst facts kept from the run before.
+    ::setenv("XDG_STATE_HOME", (scratch + "/state-" + std::to_string(serial)).c_str(), 1);
+    auto form = makeWindow(dialogs, scratch, folder, 5, 4, 800, 470);
+    const double ms = timeMs([&] {
+        form->FormActivate();
+        QCoreApplication::processEvents();
+    });
+    if (form->session().photoList().size() != 10000)
+        std::exit(2);
+    form->hide();
+    return ms;
+}
+
 void listPairs(const std::string& scratch)
 {
     constexpr int kShots = 10000;
     const std::string pairs = scratch + "/pairs";
     const std::string alone = scratch + "/jpegs";
-    makeDir(pairs);
-    makeDir(alone);
-    const std::string jpeg = scratch + "/one.jpg";
+    std::printf("list_pairs_10k: linking %d pairs and %d JPEGs ...\n", kShots, kShots);
+    std::fflush(stdout);
+    // Both folders the same photos with the same SELECT.TXT; the pairs' folder a raw file beside each.
+    if (!makeLinkedFolder(scratch, alone, kShots, 11) || !makeLinkedFolder(scratch, pairs, kShots, 11))
+        std::exit(2);
     const std::string raw = scratch + "/one.cr2";
-    writeWhole(jpeg, std::string(4096, 'j'));
     writeWhole(raw, std::string(4096, 'r'));
     // Hard links share an inode, and a file takes at most 65,000 of them on ext4.
     for (int i = 0; i < kShots; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "/IMG_%05d", i);
-        linkOrExit(jpeg, pairs + name + ".JPG");
-        linkOrExit(raw, pairs + name + ".CR2");
-        linkOrExit(jpeg, alone + name + ".JPG");
+        std::snprintf(name, sizeof name, "/IMG_%06d.CR2", i);
+        linkOrExit(raw, pairs + name);
     }
-    const auto open = [](const std::string& folder) {
+    const auto list = [](const std::string& folder) {
         const ShotTable table = ShotTable::list(folder + "/*.JPG");
-        const std::vector<std::string> photos = table.shownPaths();
-        if (photos.size() != static_cast<std::size_t>(kShots))
+        if (table.shownPaths().size() != static_cast<std::size_t>(kShots))
             std::exit(2);
     };
-    open(pairs);
-    open(alone);
-    std::vector<double> ours, ref;
+    list(pairs);
+    list(alone);
+    int serial = 0;
+    openInWindow(scratch, pairs, serial++);
+    openInWindow(scratch, alone, serial++);
+    std::vector<double> ours, ref, listOurs, listRef;
     for (int run = 0; run < kRuns; ++run) {
-        ours.push_back(medianMs(3, [&] { open(pairs); }));
-        ref.push_back(medianMs(3, [&] { open(alone); }));
-        std::printf("  run %d: pairs %.2f ms, JPEGs alone %.2f ms: %.3f\n", run + 1, ours.back(), ref.back(),
-            ours.back() / ref.back());
+        if (run % 2) {
+            ref.push_back(openInWindow(scratch, alone, serial++));
+            ours.push_back(openInWindow(scratch, pairs, serial++));
+        } else {
+            ours.push_back(openInWindow(scratch, pairs, serial++));
+            ref.push_back(openInWindow(scratch, alone, serial++));
+        }
+        listOurs.push_back(medianMs(3, [&] { list(pairs); }));
+        listRef.push_back(medianMs(3, [&] { list(alone); }));
+        std::printf("  run %d: opening pairs %.1f ms, JPEGs alone %.1f ms: %.3f; listing alone %.2f / %.2f ms: %.3f\n",
+            run + 1, ours.back(), ref.back(), ours.back() / ref.back(), listOurs.back(), listRef.back(),
+            listOurs.back() / listRef.back());
+        std::fflush(stdout);
     }
-    printResult("list_pairs_10k", median(ours), median(ref), "shots=10000 files=20000");
+    char extra[160];
+    std::snprintf(extra, sizeof extra, "shots=10000 files=20000 listing_ms=%.2f listing_ref_ms=%.2f listing_ratio=%.3f",
+        median(listOurs), median(listRef), median(listOurs) / median(listRef));
+    printResult("list_pairs_10k", median(ours), median(ref), extra);
 }
 
 // --- copy_pairs ------------------------------------------------------------------------------
@@ -257,6 +288,7 @@ Registration rawPageFigure("raw_page_24mp", [] {
 });
 
 Registration listPairsFigure("list_pairs_10k", [] {
+    ensureApplication();
     ScratchDir scratch;
     listPairs(scratch.path());
     return 0;

@@ -17,9 +17,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PELAMIRA_HOMEPAGE})
 # Libraries are found by dpkg-shlibdeps; what the program loads or runs by name is listed here:
 # Qt's own texts in Chinese and a font that has the characters, the pictures folder lookup and the
-# file manager opener. LibRaw (camera raw files), which dpkg-shlibdeps finds as well, is named too.
+# file manager opener. LibRaw (camera raw files) and exiv2 (XMP sidecars), which dpkg-shlibdeps
+# finds as well, are named too.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-noto-cjk, libraw20")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-noto-cjk, libraw20, libexiv2-27")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-user-dirs, xdg-utils")
 
 include(CPack)

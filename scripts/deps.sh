@@ -1,7 +1,7 @@
 # Shared by scripts/run and scripts/test: installs the Debian packages the build needs, when missing,
 # and builds into build/.
 
-PELAMIRA_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libjpeg62-turbo-dev libicu-dev libraw-dev
+PELAMIRA_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libjpeg62-turbo-dev libicu-dev libraw-dev libexiv2-dev
                    libgtest-dev fonts-noto-cjk qt6-translations-l10n xdg-user-dirs
                    desktop-file-utils appstream dpkg-dev file libjpeg-turbo-progs dbus)
 

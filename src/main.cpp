@@ -4,9 +4,12 @@
 #include "platform/paths.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/termination_watch.h"
+#include "sidecars/xmp_toolkit.h"
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts, as exiv2 asks.
+    pelamira::initializeXmp();
     pelamira::PelamiraApplication app(argc, argv);
     pelamira::QtDialogs dialogs;
     std::unique_ptr<pelamira::TForm1> form;

@@ -40,12 +40,21 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& programPath, SettingsPlace p
     // A folder dropped from a file manager opens like a chosen one.
     setAcceptDrops(true);
     keepSelection();
+    setSidecarWork(nullptr, nullptr);
+    restoreSidecarSettings();
     FormCreate();
     restoreWindowPlace();
     restorePictureForm();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The controls outlive the members they call into: a name box that had the focus tells the
+    // end of its edit while it is destroyed, after the session has gone. Nothing of theirs may
+    // reach this window any more.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 void TForm1::FormCreate()
 {
@@ -158,6 +167,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         runHandler([&] { wheelPages(static_cast<const QWheelEvent&>(*event)); });
         return true;
     }
+    if ((watched == readOnlyNotice_ || watched == tickNotice_)
+        && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        placeSidecarControls();
     if (watched == DrawGrid1 && event->type() == QEvent::ToolTip) {
         bool shown = false;
         runHandler([&] { shown = showCellToolTip(static_cast<const QHelpEvent&>(*event)); });

@@ -33,6 +33,8 @@ class QHelpEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QSpinBox;
 class QTimer;
@@ -86,6 +88,10 @@ public:
 
     // The review filter's control in the top bar: what it lets through, and a menu to change it.
     QToolButton* FilterButton = nullptr;
+    // Beside the copy button: the ticks also written into the shots' XMP sidecars (D17), and the
+    // menu that moves the shots of a category, or the unticked, into the folder's "_rejected".
+    QCheckBox* XmpBox = nullptr;
+    QToolButton* MoveButton = nullptr;
 
     // State of the run. The folder, its photos and its selection are the session's; PageStart is
     // the place, in the photos the grid shows, of the top-left cell's photo.
@@ -239,6 +245,24 @@ public:
     void undoChange();
     void redoChange();
 
+    // The sidecars box: on, the ticks of every shot go into its XMP sidecars from now on (kept in
+    // the preferences), and the user is offered to write the whole folder's now.
+    void XmpBoxClick();
+    // Writes the sidecars of every shot of the folder, showing the progress (D9) while the writer
+    // works on its thread; returns when all are written.
+    void writeAllSidecars();
+    // The tip over the sidecars box: where and what it writes.
+    QString xmpBoxToolTip() const;
+    // Where the sidecars are written and on which clock (tests give their own).
+    void setSidecarWork(std::unique_ptr<Timer> timer, std::unique_ptr<BackgroundWork> writer);
+    // Moves every shot of category n (1 ... 6), or with 0 the unticked ones, into the folder's
+    // "_rejected" after a confirmation that names the count; Ctrl+Z moves them back.
+    void moveShotsAside(int category);
+    // The menu of the move's entries, each telling what it moves (filled when it opens).
+    QMenu* moveMenu() const;
+    // Shift+Delete: the menu at the current cell.
+    void popUpMoveMenu();
+
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -349,6 +373,33 @@ private:
     void showFilter();
     void placeFilterButton();
     void showReplayed(const SortingSession::Replayed& replayed);
+    // Takes back or makes again the last step: shots moved aside come and go with the list.
+    void replayChange(bool forward);
+    // Where the grid stands before the session's list changes as a whole (a listing, a move): the
+    // list shown, the current photo's file name and the current cell's place.
+    struct ListedPlace {
+        std::vector<std::string> before;
+        std::string currentName;
+        long long cellPosition = 0;
+    };
+    ListedPlace listedPlace() const;
+    // The list changed: the grid, the counts and the current photo (by its name) follow.
+    void showListedAgain(const ListedPlace& place);
+    // A progress box of the window's, shown at once, with no cancel button (D9).
+    static void setUpProgress(QProgressDialog& progress);
+    // While thousands of files move (a few seconds), the pointer says the window is at work.
+    struct WaitCursor {
+        WaitCursor();
+        ~WaitCursor();
+        WaitCursor(const WaitCursor&) = delete;
+        WaitCursor& operator=(const WaitCursor&) = delete;
+    };
+    void buildSidecarControls();
+    void restoreSidecarSettings();
+    void placeSidecarControls();
+    void fillMoveMenu();
+    // A short notice in the bottom bar, for a few seconds.
+    void showNotice(const QString& text);
     // Makes the photo at the place of the shown list the current cell: on the page shown when it is
     // there (unless `newPage`), else on the whole page that holds it.
     void showPosition(long long position, bool newPage);
@@ -442,9 +493,11 @@ private:
     std::unique_ptr<BurstScanner> burstScanner_;
     // The saves' clock outlives the session, whose schedule runs on it.
     std::unique_ptr<Timer> saveTimer_;
+    std::unique_ptr<Timer> sidecarTimer_;
     std::unique_ptr<SortingSession> session_;
     // Goes before the session: a save still being written is waited for, not heard.
     std::unique_ptr<BackgroundWork> saveWriter_;
+    std::unique_ptr<BackgroundWork> sidecarWriter_;
     bool thumbRequestScheduled_ = false;
     // The part of a wheel turn over the grid not yet used for a page.
     int wheelRest_ = 0;

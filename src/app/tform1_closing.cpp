@@ -38,6 +38,9 @@ void TForm1::FormClose()
     rememberWindowPlace();
     rememberLastPhoto();
 
+    // The sidecars of the last changes are written before the window goes.
+    session_->settleSidecars();
+
     // A list left over from a failed change of folder belongs to another folder: save it nowhere.
     // Work whose folder was renamed or removed meanwhile goes to a recovery copy.
     if (const auto saved = session_->keepWork(true))

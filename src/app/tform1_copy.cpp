@@ -41,6 +41,17 @@ void showPainted(QWidget& box)
 
 } // namespace
 
+void TForm1::setUpProgress(QProgressDialog& progress)
+{
+    progress.setWindowTitle(QStringLiteral("pelamira"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setCancelButton(nullptr);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    // Shown by the caller when it begins, never by a timer of the box's own.
+    progress.setMinimumDuration(std::numeric_limits<int>::max());
+}
+
 void TForm1::BitBtn4Click()
 {
     // Once the messages are closed, the keys go back to the grid (or the view), as after the other
@@ -57,10 +68,14 @@ void TForm1::BitBtn4Click()
     request.homeFolder = homeFolder();
     request.sourceDir = session_->sourceDir();
     request.photos = session_->photoList();
-    // Every file of a ticked shot goes with its photo: the raw files and the sidecars.
+    // Every file of a ticked shot goes with its photo: the raw files and the sidecars (as they are
+    // on disk now: the sidecars written since the listing too).
     const ShotTable& shots = session_->shots();
     for (std::size_t i = 0; i < shots.size(); ++i) {
-        std::vector<std::string> files = shots[i].files();
+        const SidecarJob job = sidecarJob(shots[i], {});
+        std::vector<std::string> files = job.files;
+        for (std::string& sidecar : existingSidecars(job.files, job.listed))
+            files.push_back(std::move(sidecar));
         if (files.size() <= 1)
             continue;
         request.companions.resize(shots.size());
@@ -77,12 +92,7 @@ void TForm1::BitBtn4Click()
     // shown and painted before the first copy: a copy that stalls on a slow disk must not leave an
     // empty box on the screen.
     QProgressDialog progress(QString::fromUtf8("正在複製照片…"), QString(), 0, 1, this);
-    progress.setWindowTitle(QStringLiteral("pelamira"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setCancelButton(nullptr);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setMinimumDuration(std::numeric_limits<int>::max());
+    setUpProgress(progress);
     const CopyReport report = runCategoryCopy(request, [&progress](int done, int total) {
         progress.setMaximum(std::max(total, 1));
         progress.setLabelText(QString::fromUtf8("正在複製照片… %1 / %2").arg(done).arg(total));

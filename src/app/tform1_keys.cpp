@@ -126,6 +126,10 @@ bool TForm1::gridKeyDown(QKeyEvent& event)
         if (once)
             switchPictureForm();
         return true;
+    case KeyAction::MoveAside:
+        if (once)
+            popUpMoveMenu();
+        return true;
     default:
         // The grid's own moves, and the window's keys.
         return false;

@@ -175,6 +175,7 @@ void TForm1::buildLayout()
     buildReadOnlyNotice();
     buildKeyboard();
     buildFilterButton();
+    buildSidecarControls();
     buildTabOrder();
 
     // The view of one photo shows the names and ticks too, and gives the keys back after a click on a
@@ -208,8 +209,8 @@ void TForm1::buildTabOrder()
     // Tab goes through the top bar, the bottom bar, then the grid, each bar's controls in their
     // designed order; the filter, which the design adds beside the folder button, follows it.
     const QList<QWidget*> chain = { BitBtn1, FilterButton, SpinEdit1, SpinEdit2, BitBtn2, BitBtn3, Edit1, CheckBox1,
-        CheckBox2, Edit2, Edit3, CheckBox3, CheckBox4, Edit4, CheckBox5, Edit5, CheckBox6, Edit6, BitBtn4,
-        DrawGrid1 };
+        CheckBox2, Edit2, Edit3, CheckBox3, CheckBox4, Edit4, CheckBox5, Edit5, CheckBox6, Edit6, XmpBox,
+        MoveButton, BitBtn4, DrawGrid1 };
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     // Before a folder is open (the grid takes the keys then), the keys start at the folder button.
@@ -278,6 +279,7 @@ void TForm1::placeRightAnchored()
             w - kBitBtn4Right, kCopyButtonTwoRowsTop, kCopyButtonWidth, kCopyButtonTwoRowsHeight);
     else
         BitBtn4->setGeometry(w - kBitBtn4Right, 13, kCopyButtonWidth, 54);
+    placeSidecarControls();
     if (FilterButton)
         placeFilterButton();
     if (readOnlyNotice_)

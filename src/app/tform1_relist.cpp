@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "formats/raw_names.h"
 #include "platform/paths.h"
 #include "platform/qt/folder_watch.h"
 #include "view/panes_controller.h"
@@ -21,8 +22,9 @@ constexpr int kRelistRetryMs = 1000;
 bool isOwnOrHidden(const std::string& name)
 {
     // The selection file and its temporary copies are written by this program itself: a save is no
-    // change of the folder's photos.
-    if (name.empty() || name.front() == '.')
+    // change of the folder's photos. Nor are the sidecars, which this program writes too (and
+    // whose shots find them on disk when they are written, copied or moved).
+    if (name.empty() || name.front() == '.' || isSidecarName(name))
         return true;
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -56,17 +58,32 @@ void TForm1::relistFolder()
         QTimer::singleShot(kRelistRetryMs, this, [this] { runHandler([this] { relistFolder(); }); });
         return;
     }
-    const std::vector<std::string> before = session_->photoList();
-    const long long current = currentPhotoIndex();
-    const long long cellPosition = gridPage().photoIndex(DrawGrid1->col(), DrawGrid1->row());
-    const std::string currentName
-        = session_->isPhoto(current) ? afterLastSeparator(before[static_cast<std::size_t>(current)]) : std::string();
-
+    const ListedPlace place = listedPlace();
     const SortingSession::Relisted relisted
         = session_->relistPhotos(session_->sourceDir() + kPathSeparator + kPhotoMask);
     if (!relisted.changed)
         return;
+    showListedAgain(place);
+    if (!relisted.message.empty())
+        dialogs_.showMessage(relisted.message);
+}
 
+TForm1::ListedPlace TForm1::listedPlace() const
+{
+    ListedPlace place;
+    place.before = session_->photoList();
+    const long long current = currentPhotoIndex();
+    place.cellPosition = gridPage().photoIndex(DrawGrid1->col(), DrawGrid1->row());
+    if (session_->isPhoto(current))
+        place.currentName = afterLastSeparator(place.before[static_cast<std::size_t>(current)]);
+    return place;
+}
+
+void TForm1::showListedAgain(const ListedPlace& place)
+{
+    const std::vector<std::string>& before = place.before;
+    const std::string& currentName = place.currentName;
+    const long long cellPosition = place.cellPosition;
     // What was told of broken photos stays told: they are known by their names now.
     const std::vector<std::string>& photos = session_->photoList();
     std::unordered_map<std::string, long long> indexOfName;
@@ -111,8 +128,6 @@ void TForm1::relistFolder()
     }
     if (photoViewOpen())
         panes_->followGrid();
-    if (!relisted.message.empty())
-        dialogs_.showMessage(relisted.message);
 }
 
 } // namespace pelamira

@@ -5,6 +5,7 @@
 #include "photos/page.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,18 +189,40 @@ void TForm1::bringPhotoBack(long long photo)
 
 void TForm1::undoChange()
 {
-    const SortingSession::Replayed replayed = session_->undo();
-    if (!replayed.done)
-        return;
-    showReplayed(replayed);
+    replayChange(false);
 }
 
 void TForm1::redoChange()
 {
-    const SortingSession::Replayed replayed = session_->redo();
+    replayChange(true);
+}
+
+void TForm1::replayChange(bool forward)
+{
+    // Shots moved aside or back change the list as a whole: the views, which hold photos by their
+    // places, close first.
+    std::optional<WaitCursor> working;
+    if (session_->nextStepMoves(forward)) {
+        if (compareViewOpen())
+            closeCompareView();
+        if (photoViewOpen())
+            closePhotoView();
+        working.emplace();
+    }
+    const ListedPlace place = listedPlace();
+    const SortingSession::Replayed replayed = forward ? session_->redo() : session_->undo();
+    working.reset();
     if (!replayed.done)
         return;
-    showReplayed(replayed);
+    if (replayed.relisted) {
+        showListedAgain(place);
+        if (!replayed.photos.empty())
+            bringPhotoBack(replayed.photos.back());
+    } else if (replayed.message.empty()) {
+        showReplayed(replayed);
+    }
+    if (!replayed.message.empty())
+        dialogs_.showMessage(replayed.message);
 }
 
 void TForm1::showReplayed(const SortingSession::Replayed& replayed)

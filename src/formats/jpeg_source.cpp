@@ -1,5 +1,7 @@
 #include "formats/jpeg_source.h"
 
+#include "formats/photo_file.h"
+
 #include "platform/app_error.h"
 #include "platform/regular_file.h"
 
@@ -18,10 +20,6 @@ namespace pelamira {
 
 namespace {
 
-const char kNotFound[] = "File \"%s\" does not exist";
-const char kCannotOpen[] = "Unable to open file \"%s\"";
-const char kWrongFormat[] = "Wrong image format";
-const char kJpegError[] = "JPEG error";
 
 // libjpeg's own limit (which also counts its row buffers) stays a little above the coefficient
 // bound, weighed first by each pass, as a second line.
@@ -267,21 +265,15 @@ bool JpegSource::readFile(const std::string& path, Pass& pass, const std::atomic
     }
     s.cancelled = nullptr;
 
-    // Never blocks: a FIFO named like a photo is opened without waiting and refused.
-    const RegularFile file = openRegularFile(path, Links::Follow);
-    if (!file) {
-        if (file.error == ENOENT || file.error == ENOTDIR)
-            throw AppError(formatMessage(kNotFound, path));
-        throw AppError(formatMessage(kCannotOpen, path));
-    }
+    const RegularFile file = openPhotoFile(path);
     // The signature is read on its own first, so that a large file of another kind is not read
     // only to be refused.
     unsigned char signature[2] = {};
     const long long got = readAt(file.fd.get(), signature, sizeof signature, 0);
     if (got < 0)
-        throw AppError(formatMessage(kCannotOpen, path));
+        throw AppError(formatMessage(kPhotoCannotOpen, path));
     if (!startsAsJpeg(signature, got))
-        throw AppError(kWrongFormat);
+        throw AppError(kPhotoWrongFormat);
 
     // At least two bytes, for the end marker put in when the data runs out.
     const std::size_t wanted
@@ -317,7 +309,7 @@ bool JpegSource::readBytes(const unsigned char* data, std::size_t size, Pass& pa
     if (stop)
         return false;
     if (data == nullptr || !startsAsJpeg(data, static_cast<long long>(size)))
-        throw AppError(kWrongFormat);
+        throw AppError(kPhotoWrongFormat);
     s.fd = -1;
     s.memory = data;
     s.size = static_cast<std::int64_t>(size);
@@ -374,8 +366,8 @@ bool JpegSource::read(Pass& pass, const std::string& path)
         break;
     }
     if (s.readFailed)
-        throw AppError(formatMessage(kCannotOpen, path));
-    throw AppError(kJpegError);
+        throw AppError(formatMessage(kPhotoCannotOpen, path));
+    throw AppError(kPhotoBroken);
 }
 
 long long jpegCoefficientBytes(const jpeg_decompress_struct& cinfo)

@@ -1,5 +1,7 @@
 #include "formats/raw_preview.h"
 
+#include "formats/photo_file.h"
+
 #include "platform/app_error.h"
 #include "platform/regular_file.h"
 
@@ -13,11 +15,6 @@
 namespace pelamira {
 
 namespace {
-
-const char kNotFound[] = "File \"%s\" does not exist";
-const char kCannotOpen[] = "Unable to open file \"%s\"";
-const char kWrongFormat[] = "Wrong image format";
-const char kBroken[] = "JPEG error";
 
 // LibRaw gives the capture time as the computer's local clock would read it; the program compares
 // times of the camera's clock as it reads (see ExifHeader::captureTime), so it is read back.
@@ -194,7 +191,7 @@ bool RawReader::State::take(RawPicture& picture, const std::atomic<bool>* cancel
     // pixel, no demosaicing), turned upright by LibRaw.
     const long long sensor = static_cast<long long>(r.imgdata.sizes.raw_width) * r.imgdata.sizes.raw_height;
     if (sensor <= 0 || sensor > kMaxSensorPixels)
-        throw AppError(kBroken);
+        throw AppError(kPhotoBroken);
     r.imgdata.params.half_size = 1;
     r.imgdata.params.use_camera_wb = 1;
     r.imgdata.params.output_bps = 8;
@@ -204,26 +201,26 @@ bool RawReader::State::take(RawPicture& picture, const std::atomic<bool>* cancel
     if (cancelled && cancelled->load())
         return false;
     if (unpacked != LIBRAW_SUCCESS)
-        throw AppError(kBroken);
+        throw AppError(kPhotoBroken);
     const int processed = r.dcraw_process();
     if (processed == LIBRAW_CANCELLED_BY_CALLBACK || (cancelled && cancelled->load()))
         return false;
     if (processed != LIBRAW_SUCCESS)
-        throw AppError(kBroken);
+        throw AppError(kPhotoBroken);
     int error = 0;
     libraw_processed_image_t* image = r.dcraw_make_mem_image(&error);
     if (!image)
-        throw AppError(kBroken);
+        throw AppError(kPhotoBroken);
     struct Clear {
         libraw_processed_image_t* image;
         ~Clear() { LibRaw::dcraw_clear_mem(image); }
     } clear { image };
     if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 || (image->colors != 3 && image->colors != 1)
         || image->width == 0 || image->height == 0)
-        throw AppError(kBroken);
+        throw AppError(kPhotoBroken);
     const std::size_t pixels = static_cast<std::size_t>(image->width) * image->height;
     if (image->data_size < pixels * image->colors)
-        throw AppError(kBroken);
+        throw AppError(kPhotoBroken);
     result.bytes.resize(pixels * 3);
     if (image->colors == 3) {
         std::memcpy(result.bytes.data(), image->data, pixels * 3);
@@ -254,12 +251,7 @@ bool RawReader::read(const std::string& path, RawPicture& picture, const std::at
     {
         // LibRaw opens the file by name; what is no regular file (a FIFO would block it) never
         // gets that far.
-        const RegularFile file = openRegularFile(path, Links::Follow);
-        if (!file) {
-            if (file.error == ENOENT || file.error == ENOTDIR)
-                throw AppError(formatMessage(kNotFound, path));
-            throw AppError(formatMessage(kCannotOpen, path));
-        }
+        openPhotoFile(path);
     }
     struct Release {
         State& s;
@@ -269,7 +261,7 @@ bool RawReader::read(const std::string& path, RawPicture& picture, const std::at
     // The file could be opened above: whatever LibRaw refuses (it reports a file too short for its
     // structures as a read error) lies in the content.
     if (r.open_file(path.c_str()) != LIBRAW_SUCCESS)
-        throw AppError(kWrongFormat);
+        throw AppError(kPhotoWrongFormat);
     return state_->take(picture, cancelled);
 }
 
@@ -284,7 +276,7 @@ bool RawReader::readBytes(const unsigned char* data, std::size_t size, RawPictur
     } release { *state_ };
     LibRaw& r = state_->fresh();
     if (r.open_buffer(const_cast<unsigned char*>(data), size) != LIBRAW_SUCCESS)
-        throw AppError(kWrongFormat);
+        throw AppError(kPhotoWrongFormat);
     return state_->take(picture, cancelled);
 }
 

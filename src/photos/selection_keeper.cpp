@@ -49,7 +49,7 @@ SelectionKeeper::SelectionKeeper(StateStore store)
 
 SelectionKeeper::Opened SelectionKeeper::load(
     const std::string& folder, const std::vector<std::string>& photoPaths, SelectList& list, const Ask& ask,
-    const std::unordered_map<std::string, int>* otherNames)
+    const ShotTable* shots)
 {
     Opened result;
     const std::string selectFile = selectFileOf(folder);
@@ -87,7 +87,7 @@ SelectionKeeper::Opened SelectionKeeper::load(
     }
 
     if (record) {
-        TickRemap remap = TickRemap::of(list.lines().toVector(), record->photos, photoPaths, otherNames);
+        TickRemap remap = TickRemap::of(list.lines().toVector(), record->photos, photoPaths, shots);
         if (remap.photosMoved) {
             list.setLines(std::move(remap.lines));
             result.mustSave = true;

@@ -6,12 +6,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace pelamira {
 
 class SelectList;
+class ShotTable;
 
 // Keeps a folder's selection safe on disk: loads it with its photo keys moved to where their
 // photos stand now, saves it with a record of what its keys mean, and when the folder will not
@@ -41,10 +41,10 @@ public:
     // after the file's last change) are offered through `ask` first, newest first, until one is
     // taken. Throws AppError
     // "Unable to open file "%s"" when the file cannot be read; the list and this keeper then stay
-    // as they were. Keys recorded under a name of `otherNames` (a raw file of a shot shown by
-    // another file) follow it to that index.
+    // as they were. Keys recorded under the name of another file of one of `shots` (a raw file of a
+    // shot shown by its JPEG) follow it to that shot's index.
     Opened load(const std::string& folder, const std::vector<std::string>& photoPaths, SelectList& list,
-        const Ask& ask, const std::unordered_map<std::string, int>* otherNames = nullptr);
+        const Ask& ask, const ShotTable* shots = nullptr);
     // The list as the folder is shown right after opening (names stored): nothing in it is work.
     void opened(const SelectList& list);
 

@@ -2,6 +2,7 @@
 
 #include "photos/category_flags.h"
 #include "photos/select_list.h"
+#include "photos/shot_table.h"
 #include "platform/paths.h"
 
 #include <set>
@@ -16,7 +17,7 @@ constexpr std::size_t kListedGone = 10;
 } // namespace
 
 TickRemap TickRemap::of(const std::vector<std::string>& lines, const std::map<int, std::string>& recorded,
-    const std::vector<std::string>& photoPaths, const std::unordered_map<std::string, int>* otherNames)
+    const std::vector<std::string>& photoPaths, const ShotTable* shots)
 {
     TickRemap remap;
     for (const auto& [index, name] : recorded) {
@@ -34,8 +35,9 @@ TickRemap TickRemap::of(const std::vector<std::string>& lines, const std::map<in
     std::unordered_map<std::string, int> indexOfName;
     for (std::size_t i = 0; i < photoPaths.size(); ++i)
         indexOfName.emplace(afterLastSeparator(photoPaths[i]), static_cast<int>(i));
-    if (otherNames)
-        indexOfName.insert(otherNames->begin(), otherNames->end());
+    // Only now that keys move are the shots' other names worth a map.
+    if (shots)
+        indexOfName.merge(shots->otherFileNames());
 
     // Only the first line of a key is ever read; later ones move with it so that none of them can
     // come to the front of another photo's key.

@@ -2,10 +2,11 @@
 
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace pelamira {
+
+class ShotTable;
 
 // The lines of a selection with each photo key moved to the index that its photo's file name has
 // now. Lines that are not photo keys stay as and where they are.
@@ -22,10 +23,10 @@ struct TickRemap {
     // were when the lines were saved) to the indexes those names have in `photoPaths` now. Lines of
     // photos that are gone are dropped, and so are lines of keys that named no photo when saved
     // (they would otherwise fall to whichever photo comes to stand there).
-    // A recorded name that no photo has now but `otherNames` has (another file of a shot, such as
-    // its raw file) moves to that name's index.
+    // A recorded name that no photo has now but another file of a shot of `shots` has (such as its
+    // raw file) moves to that shot's index.
     static TickRemap of(const std::vector<std::string>& lines, const std::map<int, std::string>& recorded,
-        const std::vector<std::string>& photoPaths, const std::unordered_map<std::string, int>* otherNames = nullptr);
+        const std::vector<std::string>& photoPaths, const ShotTable* shots = nullptr);
 
     // What the user is told after the keys moved (Traditional Chinese).
     std::string message() const;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 namespace pelamira {
@@ -106,7 +107,45 @@ struct AtomicOptions {
     bool checked = false;
     const std::optional<FileIdentity>* expected = nullptr;
     const std::function<void()>* beforeCheck = nullptr;
+    const std::function<void()>* beforeRename = nullptr;
 };
+
+// The last look at the file leaves a moment before the rename in which another program's version
+// could still land there, to be written over unseen. So the new file is swapped with whatever is
+// at the path in one step, and what comes out is looked at: only the version expected goes (or
+// none, when there was no file); any other is swapped back, and a version that the other program
+// put there even in that moment is left where it lands rather than removed. True when the path
+// holds the new file, false when it was left to the other program's; nullopt when the file
+// system cannot swap or refuse to replace, for the plain rename to do.
+std::optional<bool> replaceIfStill(const std::string& temp, const std::string& path,
+    const std::optional<FileIdentity>& expected, const FileIdentity& ours)
+{
+    const auto unsupported = [] { return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP; };
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        // Looked at as the path was (through a link the user made, if it is one).
+        if (expected && fileIdentity(temp) == *expected) {
+            ::unlink(temp.c_str());
+            return true;
+        }
+        ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+        if (fileIdentity(temp) == ours)
+            ::unlink(temp.c_str());
+        return false;
+    }
+    if (errno == ENOENT) {
+        // Nothing there to lose, unless a file is made there before this rename.
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST) {
+            ::unlink(temp.c_str());
+            return false;
+        }
+    }
+    if (unsupported())
+        return std::nullopt;
+    ::unlink(temp.c_str());
+    throw AppError(formatMessage(kCannotCreate, path));
+}
 
 std::optional<FileIdentity> writeAtomic(const std::string& path, const std::string& bytes, const AtomicOptions& options)
 {
@@ -153,6 +192,10 @@ std::optional<FileIdentity> writeAtomic(const std::string& path, const std::stri
             ::unlink(temp.c_str());
             return std::nullopt;
         }
+        if (options.beforeRename && *options.beforeRename)
+            (*options.beforeRename)();
+        if (const auto replaced = replaceIfStill(temp, path, *options.expected, identityOf(written)))
+            return *replaced ? std::optional(identityOf(written)) : std::nullopt;
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
@@ -176,12 +219,14 @@ void writeFileAtomic(const std::string& path, const std::string& bytes, unsigned
 }
 
 std::optional<FileIdentity> writeFileAtomicIfUnchanged(const std::string& path, const std::string& bytes,
-    const std::optional<FileIdentity>& expected, const std::function<void()>& beforeCheck)
+    const std::optional<FileIdentity>& expected, const std::function<void()>& beforeCheck,
+    const std::function<void()>& beforeRename)
 {
     AtomicOptions options;
     options.checked = true;
     options.expected = &expected;
     options.beforeCheck = &beforeCheck;
+    options.beforeRename = &beforeRename;
     return writeAtomic(path, bytes, options);
 }
 

@@ -86,11 +86,13 @@ std::optional<FileIdentity> fileIdentity(const std::string& path);
 
 // writeFileAtomic() for a file that another program may change too: the new file is written and
 // synced aside, and only renamed over the path while the file there is still `expected` (or no
-// file is there: nothing to lose). `beforeCheck` runs right before that check (tests change the
-// file there). Returns the identity of the file written, or nullopt when the file had changed: it
-// then stays as it is and nothing is left behind. Throws as writeFileAtomic() does.
+// file is there: nothing to lose). `beforeCheck` runs right before that check, `beforeRename`
+// between the check and the rename (tests change the file there). Returns the identity of the
+// file written, or nullopt when the file had changed: it then stays as it is and nothing is left
+// behind. Throws as writeFileAtomic() does.
 std::optional<FileIdentity> writeFileAtomicIfUnchanged(const std::string& path, const std::string& bytes,
-    const std::optional<FileIdentity>& expected, const std::function<void()>& beforeCheck = {});
+    const std::optional<FileIdentity>& expected, const std::function<void()>& beforeCheck = {},
+    const std::function<void()>& beforeRename = {});
 
 // Sets the permission bits of the file or folder at the path, never through a link (a link there is
 // left as it is). True when they are set.

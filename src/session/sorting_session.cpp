@@ -56,6 +56,8 @@ void SortingSession::listPhotos(const std::string& pattern)
 {
     auto shots = std::make_shared<const ShotTable>(ShotTable::list(pattern));
     settleSave();
+    if (sidecars_)
+        sidecars_->takePending();
     photos_ = std::make_shared<const std::vector<std::string>>(shots->shownPaths());
     shots_ = std::move(shots);
     listChanged();
@@ -88,10 +90,9 @@ SortingSession::Opened SortingSession::openSelection(const SelectionKeeper::Ask&
     settleSave();
     Opened opened;
     readOnly_ = !lock_.acquire(sourceDir_);
-    const auto otherNames = shots_->otherFileNames();
     // A window that only looks offers no recovery copy: taking one would be work to save.
     static_cast<SelectionKeeper::Opened&>(opened)
-        = keeper_.load(sourceDir_, *photos_, list_, readOnly_ ? SelectionKeeper::Ask() : ask, &otherNames);
+        = keeper_.load(sourceDir_, *photos_, list_, readOnly_ ? SelectionKeeper::Ask() : ask, shots_.get());
     if (readOnly_)
         opened.mustSave = false;
     for (int n = 1; n <= kCategoryCount; ++n) {
@@ -125,6 +126,8 @@ void SortingSession::namesShown(const std::array<std::string, kCategoryCount>& i
 
 void SortingSession::opened()
 {
+    if (sidecars_)
+        sidecars_->folderOpened();
     keeper_.opened(list_);
     cancelSave();
 }
@@ -310,6 +313,7 @@ void SortingSession::store(long long index, const CategoryFlags& flags)
     if (schedule_)
         schedule_->changed();
     counts_.change(index, flags);
+    sidecarsChanged(index);
 }
 
 void SortingSession::showInBoxes(long long index, const std::array<bool, kCategoryCount>& shown)
@@ -421,6 +425,7 @@ void SortingSession::renameCategory(int category, const std::string& text)
     else
         history_.push(UndoHistory::Rename { category, name, text });
     name = text;
+    categorySidecarsChanged(category);
     // A name is work like a tick.
     if (schedule_)
         schedule_->changed();
@@ -435,16 +440,39 @@ SortingSession::Replayed SortingSession::undo()
 {
     if (readOnly_)
         return {};
-    const UndoHistory::Step* step = history_.undo();
-    return step ? replay(*step, false) : Replayed {};
+    UndoHistory::Step* step = history_.undo();
+    return step ? replayStep(*step, false) : Replayed {};
 }
 
 SortingSession::Replayed SortingSession::redo()
 {
     if (readOnly_)
         return {};
-    const UndoHistory::Step* step = history_.redo();
-    return step ? replay(*step, true) : Replayed {};
+    UndoHistory::Step* step = history_.redo();
+    return step ? replayStep(*step, true) : Replayed {};
+}
+
+SortingSession::Replayed SortingSession::replayStep(const UndoHistory::Step& step, bool forward)
+{
+    const auto* move = std::get_if<UndoHistory::MoveAside>(&step);
+    if (!move)
+        return replay(step, forward);
+    // The history is rebuilt while the files move (the listing changes): the step is replayed
+    // from a copy, which then takes its place.
+    UndoHistory::MoveAside replayedMove = *move;
+    Replayed replayed = replayMove(replayedMove, forward);
+    if (!replayed.relisted) {
+        // A move that could not be taken back (or made again) stays as it was.
+        if (forward)
+            history_.undo();
+        else
+            history_.redo();
+    } else if (forward) {
+        history_.replaceNextUndo(std::move(replayedMove));
+    } else {
+        history_.replaceNextRedo(std::move(replayedMove));
+    }
+    return replayed;
 }
 
 SortingSession::Replayed SortingSession::replay(const UndoHistory::Step& step, bool forward)
@@ -460,6 +488,7 @@ SortingSession::Replayed SortingSession::replay(const UndoHistory::Step& step, b
     } else if (const auto* rename = std::get_if<UndoHistory::Rename>(&step)) {
         nameTexts_[static_cast<std::size_t>(rename->category - 1)] = forward ? rename->after : rename->before;
         replayed.renamed = rename->category;
+        categorySidecarsChanged(rename->category);
         if (schedule_)
             schedule_->changed();
     }

@@ -12,6 +12,7 @@
 #include "platform/timer.h"
 #include "session/folder_lock.h"
 #include "session/undo_history.h"
+#include "sidecars/sidecar_sync.h"
 
 #include <array>
 #include <cstdint>
@@ -156,11 +157,65 @@ public:
         // The photos whose ticks changed, the one to show last; or the category renamed.
         std::vector<long long> photos;
         int renamed = 0;
+        // Shots were moved aside or back: the list changed as a whole.
+        bool relisted = false;
+        // A move that could not be taken back or made again (then nothing changed).
+        std::string message;
     };
     bool canUndo() const { return history_.canUndo(); }
+    // The step that undo (or, `forward`, redo) takes next moves shots aside or back.
+    bool nextStepMoves(bool forward) const
+    {
+        const UndoHistory::Step* step = forward ? history_.nextRedo() : history_.nextUndo();
+        return step && std::holds_alternative<UndoHistory::MoveAside>(*step);
+    }
     bool canRedo() const { return history_.canRedo(); }
     Replayed undo();
     Replayed redo();
+
+    // --- XMP sidecars (D17) ----------------------------------------------------------------
+    struct SidecarSettings {
+        bool on = false;
+        // The rejects category (1 ... 6), 0 for none.
+        int reject = 0;
+        SidecarNaming naming = SidecarNaming::PerFile;
+    };
+    // Where the sidecars are written (a thread of their own) and on which clock; `told` hears what
+    // could not be written. Until then nothing is written.
+    void setSidecarWork(Timer& timer, BackgroundWork& writer, SidecarSync::Told told);
+    // While on, every change of a shot's ticks (a tick, an undo, a category renamed) reaches its
+    // sidecars within a second.
+    void setSidecarSettings(const SidecarSettings& settings);
+    const SidecarSettings& sidecarSettings() const { return sidecarSettings_; }
+    // Null before setSidecarWork().
+    SidecarSync* sidecarSync() { return sidecars_.get(); }
+    // What the shots' sidecars are to hold now.
+    std::vector<SidecarJob> sidecarJobs(const std::vector<long long>& photos) const;
+    SidecarChoices sidecarChoices(long long photo) const;
+    // The sidecars of every shot of the folder are written (after those pending); the number of
+    // shots. Progress and the end are the sync's to tell.
+    std::size_t writeAllSidecars();
+    // Everything pending for the sidecars is written now (at a close, before a move).
+    void settleSidecars();
+
+    // --- Moving shots aside ------------------------------------------------------------------
+    // The shots of category n (1 ... 6), or with 0 those without a tick.
+    std::vector<long long> shotsToMove(int category) const;
+    // Their files, each shot's JPEG, raw files and sidecars (those on disk now).
+    std::vector<std::vector<std::string>> filesOf(const std::vector<long long>& shots) const;
+    struct MovedAside {
+        bool done = false;
+        int shots = 0;
+        int files = 0;
+        // Told after a failed move (nothing moved), or of files that had vanished.
+        std::string message;
+        std::string folder; // the rejects' folder
+    };
+    // Moves every file of the shots of `category` (0: the unticked) into the folder's
+    // kRejectFolderName, as one step to take back. The shots leave the list, their ticks with them,
+    // and the other keys are renumbered as if the files had been removed between runs (the list
+    // of `pattern`, the folder followed by the JPEG mask, is taken anew).
+    MovedAside moveAside(int category, const std::string& pattern);
 
     // --- Review filter -----------------------------------------------------------------------
     const PhotoFilter& filter() const { return filter_; }
@@ -195,6 +250,18 @@ private:
     void store(long long index, const CategoryFlags& flags);
     std::vector<long long> record(UndoHistory::Ticks step);
     Replayed replay(const UndoHistory::Step& step, bool forward);
+    // replay(), or for a move replayMove() on a copy that then replaces the step.
+    Replayed replayStep(const UndoHistory::Step& step, bool forward);
+    Replayed replayMove(UndoHistory::MoveAside& move, bool forward);
+    // Shots whose ticks changed: their sidecars follow.
+    void sidecarsChanged(long long photo);
+    void categorySidecarsChanged(int category);
+    // The listing of `shots` becomes the session's, with `lines` as the selection (already moved
+    // to its keys). The history's changes follow their files by name; those of `park` are parked
+    // under `parkBase`, those parked under `unparkBase` (the names of `unpark`) come back.
+    void takeListing(std::shared_ptr<const ShotTable> shots, std::optional<std::vector<std::string>> lines,
+        const std::vector<std::string>& park, long long parkBase, const std::vector<std::string>* unpark,
+        long long unparkBase);
 
     std::string sourceDir_;
     // Shared with a save being written.
@@ -219,6 +286,10 @@ private:
     // With a filter: the photos shown, in folder order.
     std::vector<long long> shown_;
     std::uint64_t photoListId_ = 0;
+    SidecarSettings sidecarSettings_;
+    std::unique_ptr<SidecarSync> sidecars_;
+    // The next index range for shots parked by a move.
+    long long nextParkBase_ = 0;
 };
 
 } // namespace pelamira

@@ -30,28 +30,58 @@ SortingSession::Relisted SortingSession::relistPhotos(const std::string& pattern
         return result;
     }
     settleSave();
-    const auto otherNames = shots->otherFileNames();
-
     // The keys move as they do when the folder is opened after its photos changed: by the file
     // name each key belongs to now.
-    const std::vector<std::string>& old = *photos_;
-    TickRemap remap = TickRemap::of(list_.lines().toVector(), StateRecord::photosOf(list_.lines(), old), photos, &otherNames);
-    if (remap.photosMoved) {
-        list_.setLines(std::move(remap.lines));
+    TickRemap remap = TickRemap::of(
+        list_.lines().toVector(), StateRecord::photosOf(list_.lines(), *photos_), photos, shots.get());
+    if (remap.photosMoved)
         result.message = remap.message();
-    }
+    const bool moved = remap.photosMoved;
+    takeListing(std::move(shots), moved ? std::optional(std::move(remap.lines)) : std::nullopt, {}, 0, nullptr, 0);
+    if (moved && schedule_)
+        schedule_->changed();
+    return result;
+}
+
+void SortingSession::takeListing(std::shared_ptr<const ShotTable> shots, std::optional<std::vector<std::string>> lines,
+    const std::vector<std::string>& park, long long parkBase, const std::vector<std::string>* unpark,
+    long long unparkBase)
+{
+    // The sidecars still to write are known by the old indexes.
+    if (sidecars_)
+        sidecars_->takePending();
+    std::vector<std::string> photos = shots->shownPaths();
+    const auto otherNames = shots->otherFileNames();
+    if (lines)
+        list_.setLines(std::move(*lines));
+    const std::vector<std::string>& old = *photos_;
     std::unordered_map<std::string, long long> indexOfName;
     for (std::size_t i = 0; i < photos.size(); ++i)
         indexOfName.emplace(afterLastSeparator(photos[i]), static_cast<long long>(i));
-    history_.movePhotos([&](long long index) -> std::optional<long long> {
-        if (index < 0 || index >= static_cast<long long>(old.size()))
-            return std::nullopt;
-        const std::string name = afterLastSeparator(old[static_cast<std::size_t>(index)]);
+    std::unordered_map<std::string, long long> parkedOf;
+    for (std::size_t j = 0; j < park.size(); ++j)
+        parkedOf.emplace(park[j], UndoHistory::parkedIndex(parkBase, j));
+    const auto byName = [&](const std::string& name) -> std::optional<long long> {
         if (const auto found = indexOfName.find(name); found != indexOfName.end())
             return found->second;
         if (const auto found = otherNames.find(name); found != otherNames.end())
             return found->second;
         return std::nullopt;
+    };
+    history_.movePhotos([&](long long index) -> std::optional<long long> {
+        if (index < -1) {
+            // Parked by a move: back with its shot when that move is taken back, else kept so.
+            const long long place = -2 - index - unparkBase;
+            if (unpark && place >= 0 && place < static_cast<long long>(unpark->size()))
+                return byName((*unpark)[static_cast<std::size_t>(place)]);
+            return index;
+        }
+        if (index < 0 || index >= static_cast<long long>(old.size()))
+            return std::nullopt;
+        const std::string name = afterLastSeparator(old[static_cast<std::size_t>(index)]);
+        if (const auto found = parkedOf.find(name); found != parkedOf.end())
+            return found->second;
+        return byName(name);
     });
 
     photos_ = std::make_shared<const std::vector<std::string>>(std::move(photos));
@@ -59,9 +89,6 @@ SortingSession::Relisted SortingSession::relistPhotos(const std::string& pattern
     ++photoListId_;
     counts_.rebuild(list_, photos_->size());
     refreshShown();
-    if (remap.photosMoved && schedule_)
-        schedule_->changed();
-    return result;
 }
 
 } // namespace pelamira

@@ -36,7 +36,7 @@ void UndoHistory::closeRename()
     rename->open = false;
 }
 
-const UndoHistory::Step* UndoHistory::undo()
+UndoHistory::Step* UndoHistory::undo()
 {
     closeRename();
     if (!canUndo())
@@ -44,7 +44,7 @@ const UndoHistory::Step* UndoHistory::undo()
     return &steps_[--done_];
 }
 
-const UndoHistory::Step* UndoHistory::redo()
+UndoHistory::Step* UndoHistory::redo()
 {
     if (!canRedo())
         return nullptr;

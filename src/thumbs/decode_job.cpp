@@ -3,6 +3,7 @@
 #include "thumbs/camera_header.h"
 #include "thumbs/stand_in_picture.h"
 
+#include "formats/photo_file.h"
 #include "platform/app_error.h"
 
 #include <cmath>
@@ -11,9 +12,6 @@
 namespace pelamira {
 
 namespace {
-
-const char kJpegError[] = "JPEG error";
-const char kWrongFormat[] = "Wrong image format";
 
 // The orientation that turns an upright picture back as the photo stores it.
 int storedOrientation(int orientation)
@@ -258,11 +256,11 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
             outcome.decoded = true;
         } catch (const AppError& error) {
             outcome.error = error.what();
-            outcome.broken = outcome.error == kJpegError || outcome.error == kWrongFormat;
+            outcome.broken = outcome.error == kPhotoBroken || outcome.error == kPhotoWrongFormat;
             outcome.picture = QImage();
             return outcome;
         } catch (const std::bad_alloc&) {
-            outcome.error = kJpegError;
+            outcome.error = kPhotoBroken;
             outcome.picture = QImage();
             return outcome;
         }

@@ -5,6 +5,7 @@
 
 #include "formats/exif_header.h"
 #include "formats/jpeg_source.h"
+#include "formats/photo_file.h"
 #include "formats/raw_names.h"
 #include "formats/raw_preview.h"
 #include "platform/app_error.h"
@@ -315,7 +316,7 @@ bool JpegDecoder::readRawPixels(
     if (eighths < 1 || eighths > 8 || raw.width <= 0 || raw.height <= 0
         || raw.bytes.size() < static_cast<std::size_t>(raw.width) * static_cast<std::size_t>(raw.height) * 3
         || static_cast<long long>(side(raw.width)) * side(raw.height) > settings.maxPixels)
-        throw AppError("JPEG error");
+        throw AppError(kPhotoBroken);
     const QImage stored(raw.bytes.data(), raw.width, raw.height, static_cast<qsizetype>(raw.width) * 3,
         QImage::Format_RGB888);
     QImage picture = eighths == 8
@@ -323,7 +324,7 @@ bool JpegDecoder::readRawPixels(
         : stored.scaled(side(raw.width), side(raw.height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
               .convertToFormat(QImage::Format_RGB32);
     if (picture.isNull())
-        throw AppError("JPEG error");
+        throw AppError(kPhotoBroken);
     if (settings.upright)
         picture = upright(std::move(picture), read.orientation);
     image = std::move(picture);

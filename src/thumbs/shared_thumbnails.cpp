@@ -1,5 +1,6 @@
 #include "thumbs/shared_thumbnails.h"
 
+#include "formats/photo_file.h"
 #include "platform/regular_file.h"
 
 #include <QByteArray>
@@ -37,7 +38,6 @@ const char kHeightKey[] = "Thumb::Image::Height";
 const char kSoftwareKey[] = "Software";
 // The reason a photo failed, for the message the user sees; the standard lets programs add keys.
 const char kErrorKey[] = "X-Pelamira::Error";
-const char kDefaultError[] = "JPEG error";
 
 // PNG's zlib level 1: the files come out about a fifth larger than at the default level and are
 // written in about half the time, on the decoding threads.
@@ -247,7 +247,7 @@ std::optional<std::string> SharedThumbnails::failure(const std::string& path, co
     if (!readThumbnail(reader, image) || !valid(image, path, stamp))
         return std::nullopt;
     const QString message = image.text(kErrorKey);
-    return message.isEmpty() ? std::string(kDefaultError) : message.toStdString();
+    return message.isEmpty() ? std::string(kPhotoBroken) : message.toStdString();
 }
 
 bool SharedThumbnails::write(const std::string& folder, const std::string& name, const QImage& image) const

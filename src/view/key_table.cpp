@@ -141,6 +141,10 @@ std::vector<KeyEntry> makeTable()
             { Qt::Key_End, kShift, kGrid, KeyAction::Walk },
             { Qt::Key_F5, kNone, kGrid, KeyAction::Relist },
         } });
+    table.push_back({ "Shift+Delete", "grid",
+        "move the shots of a category, or the unticked, into `_rejected` after a confirmation",
+        "Shift+Delete：選一個分類（或還沒有分類的照片），把它們連同 RAW 檔和 XMP 附檔移到資料夾裡的「_rejected」（先問過再移，Ctrl+Z 移回）",
+        { { Qt::Key_Delete, kShift, kGrid, KeyAction::MoveAside } } });
     return table;
 }
 

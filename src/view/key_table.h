@@ -53,6 +53,7 @@ enum class KeyAction {
     OpenFolder,
     CloseWindow,
     Relist, // the folder listed again
+    MoveAside, // the menu that moves a category's shots (or the unticked) into "_rejected"
     Inspect, // an InspectToggle: shooting data, histogram, clipped areas, focus peaking
 };
 

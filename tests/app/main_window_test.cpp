@@ -108,7 +108,7 @@ TEST_F(MainWindowTest, TabGoesThroughTopBarThenBottomBarThenGrid)
     TForm1& w = start();
     const std::vector<QWidget*> expected = { w.BitBtn1, w.FilterButton, w.SpinEdit1, w.SpinEdit2, w.BitBtn2,
         w.BitBtn3, w.Edit1, w.CheckBox1, w.CheckBox2, w.Edit2, w.Edit3, w.CheckBox3, w.CheckBox4, w.Edit4,
-        w.CheckBox5, w.Edit5, w.CheckBox6, w.Edit6, w.BitBtn4, w.DrawGrid1, w.BitBtn1 };
+        w.CheckBox5, w.Edit5, w.CheckBox6, w.Edit6, w.XmpBox, w.MoveButton, w.BitBtn4, w.DrawGrid1, w.BitBtn1 };
     // Tab as the user presses it, from the grid on.
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));

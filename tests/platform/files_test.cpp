@@ -131,44 +131,56 @@ namespace pelamira {
 namespace {
 
 // The file is replaced only while it is the one expected; any other version at the path (renamed
-// over it, written in place, or new) stays, and nothing of the write is left behind.
+// over it, written in place, or new) stays, and nothing of the write is left behind. The other
+// program may strike before the writer looks at the file or in the moment between that look and
+// the rename: neither may cost its version.
 TEST(FilesTest, AWriteIfUnchangedNeverReplacesAnotherVersion)
 {
     test::TempDir dir;
     const std::string path = dir.file("SELECT.TXT");
     struct Case {
         const char* what;
-        std::function<void()> change; // runs right before the check
+        bool fileBefore;
+        std::function<void()> change;
         bool replaced;
     };
     const std::vector<Case> cases = {
-        { "untouched", [] {}, true },
-        { "renamed over", [&] {
-             test::writeBytes(dir.file("other"), "old\n");
-             ASSERT_EQ(::rename(dir.file("other").c_str(), path.c_str()), 0);
-         },
+        { "untouched", true, [] {}, true },
+        { "renamed over", true,
+            [&] {
+                test::writeBytes(dir.file("other"), "theirs\n");
+                ASSERT_EQ(::rename(dir.file("other").c_str(), path.c_str()), 0);
+            },
             false },
-        { "written in place, another size", [&] { test::writeBytes(path, "longer\n"); }, false },
-        { "removed: nothing to lose", [&] { ::unlink(path.c_str()); }, true },
+        { "written in place, another size", true, [&] { test::writeBytes(path, "longer\n"); }, false },
+        { "removed: nothing to lose", true, [&] { ::unlink(path.c_str()); }, true },
+        { "made where there was none", false, [&] { test::writeBytes(path, "theirs\n"); }, false },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        test::writeBytes(path, "old\n");
-        const auto expected = fileIdentity(path);
-        ASSERT_TRUE(expected);
-        std::string seen;
-        const auto written = writeFileAtomicIfUnchanged(path, "new\n", expected, [&] {
-            c.change();
-            seen = test::readBytes(path);
-        });
-        EXPECT_EQ(written.has_value(), c.replaced);
-        EXPECT_EQ(test::readBytes(path), c.replaced ? "new\n" : seen);
-        if (written)
-            EXPECT_EQ(written, fileIdentity(path));
-        int entries = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            ++entries;
-        EXPECT_EQ(entries, 1) << "a temporary file left behind";
+    for (const bool afterTheLook : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (afterTheLook ? ", after the look" : ", before the look"));
+            ::unlink(path.c_str());
+            if (c.fileBefore)
+                test::writeBytes(path, "old\n");
+            const auto expected = fileIdentity(path);
+            ASSERT_EQ(expected.has_value(), c.fileBefore);
+            std::string seen;
+            const std::function<void()> change = [&] {
+                c.change();
+                seen = test::readBytes(path);
+            };
+            const auto written = afterTheLook
+                ? writeFileAtomicIfUnchanged(path, "new\n", expected, {}, change)
+                : writeFileAtomicIfUnchanged(path, "new\n", expected, change);
+            EXPECT_EQ(written.has_value(), c.replaced);
+            EXPECT_EQ(test::readBytes(path), c.replaced ? "new\n" : seen);
+            if (written)
+                EXPECT_EQ(written, fileIdentity(path));
+            int entries = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                ++entries;
+            EXPECT_EQ(entries, 1) << "a temporary file left behind";
+        }
     }
 
     // A file where none was expected is another program's.

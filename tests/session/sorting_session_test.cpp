@@ -281,8 +281,9 @@ TEST_F(SortingSessionTest, ASecondSessionOnAFolderOnlyLooksUntilTheFirstLeavesIt
     SortingSession& first = open(4, { "SELECT_01_NAME=a", "0001=1000000000" });
     ASSERT_FALSE(first.readOnly());
     const std::string folder = first.sourceDir();
-    const auto second = std::make_unique<SortingSession>(StateStore(temp.file("state")));
+    // The clock outlives the session whose schedule runs on it.
     ManualTimer secondTimer;
+    const auto second = std::make_unique<SortingSession>(StateStore(temp.file("state")));
     int secondSaves = 0;
     second->setSaveTimer(secondTimer, [&](const SelectionKeeper::Saved&) { ++secondSaves; });
     // The same folder, written another way, is the same folder.

@@ -140,9 +140,12 @@ std::string encodeDng(const DngContent& c)
     // through the builder's directory numbers.
     std::string mosaic;
     mosaic.reserve(static_cast<std::size_t>(c.rawWidth) * c.rawHeight * 2);
-    for (int y = 0; y < c.rawHeight; ++y)
+    for (int y = 0; y < c.rawHeight; ++y) {
+        const unsigned shift = c.darkLowerHalf && y >= c.rawHeight / 2 ? 2 : 0;
         for (int x = 0; x < c.rawWidth; ++x)
-            mosaic += le16((y % 2 == 0) ? (x % 2 == 0 ? c.red : c.green) : (x % 2 == 0 ? c.green : c.blue));
+            mosaic += le16((y % 2 == 0) ? (x % 2 == 0 ? c.red : c.green) >> shift
+                                        : (x % 2 == 0 ? c.green : c.blue) >> shift);
+    }
 
     TiffBuilder tiff;
     const int rawPart = tiff.addPart(mosaic);

@@ -25,6 +25,9 @@ struct DngContent {
     std::uint16_t red = 3000;
     std::uint16_t green = 2000;
     std::uint16_t blue = 1000;
+    // The lower half of the mosaic at a quarter of these levels: a raw picture that developing
+    // cannot stretch into one flat colour.
+    bool darkLowerHalf = false;
 };
 
 // The DNG's bytes (little-endian TIFF): the first directory with the preview (NewSubfileType 1,

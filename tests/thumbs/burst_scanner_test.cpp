@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QImage>
 
@@ -229,7 +231,9 @@ TEST_F(BurstScannerTest, WritesWhatWasFoundASecondAfterItCameSoThatAKilledProgra
     const auto kept = [this](int photo) {
         const BurstFacts facts = BurstStore(state).load(folder);
         const std::string name = paths[static_cast<std::size_t>(photo)].substr(folder.size() + 1);
-        return facts.find(name, *fileStamp(paths[static_cast<std::size_t>(photo)]));
+        const PhotoFacts* found = facts.find(name, *fileStamp(paths[static_cast<std::size_t>(photo)]));
+        // A copy: the facts read go with this call.
+        return found ? std::optional(*found) : std::nullopt;
     };
     scanner->open(1, folder, paths);
     scanner->show({ 0, 1, 2 });

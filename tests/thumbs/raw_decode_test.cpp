@@ -31,6 +31,7 @@ bool near(QRgb actual, Rgb expected, int tolerance = 40)
 std::string rawFile(const test::TempDir& dir, const std::string& name, int orientation, bool preview = true)
 {
     DngContent c;
+    c.darkLowerHalf = true;
     if (preview) {
         c.preview = test::encodeJpeg(
             320, 240, test::JpegKind::Baseline, [](int, int y) { return y < 120 ? kRed : kBlue; });
@@ -85,6 +86,10 @@ TEST(RawDecodeTest, ARawFileWithoutPreviewIsShownFromItsHalfSizeDecode)
     PreviewPicture preview;
     ASSERT_TRUE(previews.read(path, { QSize(1000, 1000), true }, preview));
     EXPECT_EQ(preview.picture.size(), QSize(32, 24));
+    // The sensor's picture as it lay, its darker lower half darker in both (developing stretches
+    // a flat raw picture into one flat colour).
+    EXPECT_GT(qGray(preview.picture.pixel(16, 4)), qGray(preview.picture.pixel(16, 20)) + 60);
+    EXPECT_GT(qGray(thumb.pixel(4, 1)), qGray(thumb.pixel(4, 5)) + 60);
 }
 
 TEST(RawDecodeTest, ARawFileThatCannotBeReadIsABrokenPhoto)
