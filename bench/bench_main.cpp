@@ -2,6 +2,8 @@
 #include "bench_util.h"
 
 #include "app/pelamira_application.h"
+#include "formats/raw_preview.h"
+#include "platform/paths.h"
 #include "sidecars/xmp_toolkit.h"
 
 #include <QCoreApplication>
@@ -188,6 +190,8 @@ int main(int argc, char** argv)
     using namespace pelamira::bench;
     // Before any thread starts, as exiv2 asks.
     pelamira::initializeXmp();
+    // Raw files read as the program reads them, through its helper process beside this program.
+    pelamira::RawReader::readInHelper(pelamira::helperProgramPath("pelamira-raw"));
     const std::string command = argc > 1 ? argv[1] : "";
     // Whatever reaches the desktop's thumbnail cache stays in the benchmarks' own.
     const ScratchDir cacheHome;

@@ -1,5 +1,6 @@
 #include "app/pelamira_application.h"
 #include "app/tform1.h"
+#include "formats/raw_preview.h"
 #include "platform/app_error.h"
 #include "platform/paths.h"
 #include "platform/qt/qt_dialogs.h"
@@ -10,6 +11,9 @@ int main(int argc, char** argv)
 {
     // Before any thread starts, as exiv2 asks.
     pelamira::initializeXmp();
+    // Camera raw files are read by a helper process, so that a file that breaks LibRaw cannot end
+    // this one.
+    pelamira::RawReader::readInHelper(pelamira::helperProgramPath("pelamira-raw"));
     pelamira::PelamiraApplication app(argc, argv);
     pelamira::QtDialogs dialogs;
     std::unique_ptr<pelamira::TForm1> form;

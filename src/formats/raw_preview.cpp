@@ -1,6 +1,7 @@
 #include "formats/raw_preview.h"
 
 #include "formats/photo_file.h"
+#include "formats/raw_helper.h"
 
 #include "platform/app_error.h"
 #include "platform/regular_file.h"
@@ -244,7 +245,47 @@ RawReader::RawReader()
 
 RawReader::~RawReader() = default;
 
+namespace {
+
+std::string& helperProgram()
+{
+    static std::string program;
+    return program;
+}
+
+} // namespace
+
+void RawReader::readInHelper(std::string program)
+{
+    helperProgram() = std::move(program);
+}
+
+RawHelperClient* RawReader::helper()
+{
+    if (helperProgram().empty())
+        return nullptr;
+    if (!helper_)
+        helper_ = std::make_unique<RawHelperClient>(helperProgram());
+    return helper_.get();
+}
+
 bool RawReader::read(const std::string& path, RawPicture& picture, const std::atomic<bool>* cancelled)
+{
+    if (RawHelperClient* client = helper())
+        if (const std::optional<bool> read = client->read(path, picture, cancelled))
+            return *read;
+    return readHere(path, picture, cancelled);
+}
+
+std::optional<RawFacts> RawReader::facts(const std::string& path)
+{
+    if (RawHelperClient* client = helper())
+        if (auto facts = client->facts(path))
+            return *facts;
+    return factsHere(path);
+}
+
+bool RawReader::readHere(const std::string& path, RawPicture& picture, const std::atomic<bool>* cancelled)
 {
     if (cancelled && cancelled->load())
         return false;
@@ -280,7 +321,7 @@ bool RawReader::readBytes(const unsigned char* data, std::size_t size, RawPictur
     return state_->take(picture, cancelled);
 }
 
-std::optional<RawFacts> RawReader::facts(const std::string& path)
+std::optional<RawFacts> RawReader::factsHere(const std::string& path)
 {
     if (!openRegularFile(path, Links::Follow))
         return std::nullopt;

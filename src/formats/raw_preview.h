@@ -12,6 +12,8 @@
 
 namespace pelamira {
 
+class RawHelperClient;
+
 // What a camera's raw file offers to be shown: the largest preview the camera embedded in it (a
 // JPEG, sometimes plain RGB), or, when it holds none, its raw data developed at half size.
 struct RawPicture {
@@ -64,9 +66,20 @@ public:
     // The orientation and capture time of the file; nullopt when it cannot be opened as a raw file.
     std::optional<RawFacts> facts(const std::string& path);
 
+    // From now on every reader, on every thread, reads files (read(), facts()) through the helper
+    // program at `program` (pelamira-raw, see formats/raw_helper.h), one helper process per reader;
+    // readBytes() stays in this process. Set once at start, before any reader works. Where the
+    // helper cannot be started at all, the file is read in this process after all.
+    static void readInHelper(std::string program);
+
 private:
+    bool readHere(const std::string& path, RawPicture& picture, const std::atomic<bool>* cancelled);
+    std::optional<RawFacts> factsHere(const std::string& path);
+    RawHelperClient* helper();
+
     struct State;
     std::unique_ptr<State> state_;
+    std::unique_ptr<RawHelperClient> helper_;
 };
 
 // LibRaw's flip (0, 3, 5, 6, and the mirrored 1, 2, 4, 7) as an Exif orientation (1 to 8).

@@ -56,6 +56,16 @@ std::string afterLastSeparator(std::string_view path)
     return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
 }
 
+std::string helperProgramPath(const std::string& name)
+{
+    const auto runnable = [](const std::string& path) { return ::access(path.c_str(), X_OK) == 0; };
+    const std::string beside = folderPart(executablePath()) + name;
+    if (runnable(beside))
+        return beside;
+    const std::string installed = std::string(PELAMIRA_INSTALL_LIBEXECDIR) + "/pelamira/" + name;
+    return runnable(installed) ? installed : std::string();
+}
+
 std::string executablePath()
 {
     std::vector<char> buffer(4096);

@@ -31,6 +31,11 @@ std::string afterLastSeparator(std::string_view path);
 // Full path of the running executable.
 std::string executablePath();
 
+// Where one of the program's own helper programs is: beside the executable where the program was
+// built, else in the helpers' folder of the installed program (<libexec>/pelamira/). Empty when
+// neither holds it.
+std::string helperProgramPath(const std::string& name);
+
 // The path with its file-name extension replaced (appended when the name has none).
 std::string replaceExtension(std::string_view path, std::string_view extension);
 
