@@ -121,6 +121,20 @@ struct RawReader::State {
     std::unique_ptr<LibRaw> raw;
     ExifExtras extras;
 
+    // The file's processor, made afresh for it and gone with it on every path.
+    struct Processor {
+        explicit Processor(State& state)
+            : state(state)
+            , raw(state.fresh())
+        {
+        }
+        ~Processor() { state.raw.reset(); }
+        Processor(const Processor&) = delete;
+        Processor& operator=(const Processor&) = delete;
+        State& state;
+        LibRaw& raw;
+    };
+
     LibRaw& fresh()
     {
         // A new processor per file: nothing of one file's state can stand in for the next one's.
@@ -294,11 +308,8 @@ bool RawReader::readHere(const std::string& path, RawPicture& picture, const std
         // gets that far.
         openPhotoFile(path);
     }
-    struct Release {
-        State& s;
-        ~Release() { s.raw.reset(); }
-    } release { *state_ };
-    LibRaw& r = state_->fresh();
+    const State::Processor processor(*state_);
+    LibRaw& r = processor.raw;
     // The file could be opened above: whatever LibRaw refuses (it reports a file too short for its
     // structures as a read error) lies in the content.
     if (r.open_file(path.c_str()) != LIBRAW_SUCCESS)
@@ -311,11 +322,8 @@ bool RawReader::readBytes(const unsigned char* data, std::size_t size, RawPictur
 {
     if (cancelled && cancelled->load())
         return false;
-    struct Release {
-        State& s;
-        ~Release() { s.raw.reset(); }
-    } release { *state_ };
-    LibRaw& r = state_->fresh();
+    const State::Processor processor(*state_);
+    LibRaw& r = processor.raw;
     if (r.open_buffer(const_cast<unsigned char*>(data), size) != LIBRAW_SUCCESS)
         throw AppError(kPhotoWrongFormat);
     return state_->take(picture, cancelled);
@@ -325,11 +333,8 @@ std::optional<RawFacts> RawReader::factsHere(const std::string& path)
 {
     if (!openRegularFile(path, Links::Follow))
         return std::nullopt;
-    struct Release {
-        State& s;
-        ~Release() { s.raw.reset(); }
-    } release { *state_ };
-    LibRaw& r = state_->fresh();
+    const State::Processor processor(*state_);
+    LibRaw& r = processor.raw;
     if (r.open_file(path.c_str()) != LIBRAW_SUCCESS)
         return std::nullopt;
     return RawFacts { exifOrientationOfFlip(r.imgdata.sizes.flip), cameraClockMs(r.imgdata.other.timestamp) };
