@@ -33,6 +33,9 @@ ThumbLoader::~ThumbLoader()
 {
     for (auto& [id, job] : jobs_)
         job.cancelled->store(true);
+    // Thumbnails not yet written are written on the next visit, when they are decoded again.
+    for (auto& [id, cancelled] : stores_)
+        cancelled->store(true);
     cancelSideJobs();
     queue_.close();
     executor_->stop();
@@ -111,7 +114,12 @@ DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, cons
     job.rank = rankOf(wanted.client);
     job.tier = wanted.tier;
     job.order = wanted.order;
-    jobs_[job.id] = Running { key, job.cancelled, job.source.isNull() };
+    std::shared_ptr<CellAim> aim;
+    if (key.kind == PictureKind::Thumbnail) {
+        aim = std::make_shared<CellAim>(wanted.cell, wanted.fit);
+        job.aim = aim;
+    }
+    jobs_[job.id] = Running { key, job.cancelled, job.source.isNull(), std::move(aim) };
     return job;
 }
 
@@ -195,9 +203,11 @@ void ThumbLoader::rebuild(bool check)
                 }
             } else if (const auto runningJob = jobs_.find(earlier); earlier != 0 && runningJob != jobs_.end()
                        && (runningJob->second.decodes || !decodes)) {
-                // Already running: its outcome is still wanted (and followed by what it lacks, if
-                // anything, when it comes).
+                // Already running: its outcome is still wanted, made for the cells as they are now
+                // (and followed by what it lacks, if anything, when it comes).
                 wanted.job = earlier;
+                if (runningJob->second.aim)
+                    runningJob->second.aim->set(wanted.cell, wanted.fit);
             }
             if (wanted.job == 0) {
                 DecodeJob job = makeJob(key, wanted, entry);
@@ -274,6 +284,10 @@ void ThumbLoader::receive(DecodeOutcome outcome)
 {
     if (side_.erase(outcome.id) > 0)
         return;
+    if (stores_.erase(outcome.id) > 0) {
+        storeDecoded();
+        return;
+    }
     if (checks_.erase(outcome.id) > 0) {
         receiveChecks(outcome);
         return;
@@ -319,6 +333,8 @@ void ThumbLoader::receive(DecodeOutcome outcome)
         outcome.eighths, outcome.orientation, outcome.from, outcome.cell, outcome.fit };
     if (outcome.decoded) {
         cache_.put(key, entry, place);
+        if (thumbnail && shared_ && outcome.from == PictureFrom::Photo && outcome.stamp)
+            unstored_.push_back({ outcome.path, *outcome.stamp, wanted.cell, wanted.pixelRatio });
     } else {
         cache_.putStretched(key, outcome.picture, outcome.stretched, outcome.cell, outcome.fit);
         // A new stretch of what the cache held: the picture is still what it was.
@@ -363,8 +379,60 @@ void ThumbLoader::countShown()
     for (const auto& [key, wanted] : wanted_)
         if (wanted.client == LoaderClient::Grid && wanted.tier == 0 && wanted.job != 0)
             ++shownPending_;
+    storeDecoded();
     if (before > 0 && shownPending_ == 0)
         emit shownDone();
+}
+
+bool ThumbLoader::onScreenPending() const
+{
+    for (const auto& [key, wanted] : wanted_)
+        if (wanted.tier == 0 && wanted.job != 0)
+            return true;
+    return false;
+}
+
+void ThumbLoader::storeDecoded()
+{
+    if (unstored_.empty() || onScreenPending())
+        return;
+    // A few at a time, each holding its decoded picture until it is written: a folder's worth
+    // waiting behind the pages ahead would hold pictures that the cache has let go.
+    const std::size_t most = static_cast<std::size_t>(std::max(1, executor_->threadCount()));
+    while (stores_.size() < most && !unstored_.empty()) {
+        const Unstored next = std::move(unstored_.front());
+        unstored_.pop_front();
+        const PictureKey key { next.path, PictureKind::Thumbnail };
+        const ThumbEntry* entry = cache_.find(key);
+        // Gone from the cache, or replaced by another version of the file: the next visit stores it.
+        if (!entry || entry->failed() || entry->from != PictureFrom::Photo || entry->stamp != next.stamp
+            || !shared_)
+            continue;
+        // The cells as they are now: a window maximised while its first page decoded wants the
+        // thumbnails of the maximised window's cells next time.
+        QSize cell = next.cell;
+        double ratio = next.pixelRatio;
+        if (const auto wanted = wanted_.find(key); wanted != wanted_.end() && !wanted->second.cell.isEmpty()) {
+            cell = wanted->second.cell;
+            ratio = wanted->second.pixelRatio;
+        }
+        const int size = storedThumbnailSize(entry->photoSize, entry->orientation, cell, ratio);
+        if (size == 0)
+            continue;
+        DecodeJob job;
+        job.id = nextJob_++;
+        job.rank = rankOf(LoaderClient::Grid) + 1; // after every picture
+        job.whenCalm = true;
+        job.order = static_cast<int>(job.id);
+        job.task = [shared = shared_, path = next.path, stamp = next.stamp, picture = entry->picture,
+                       orientation = entry->orientation, photo = entry->photoSize,
+                       size](const std::atomic<bool>& cancelled) {
+            if (!cancelled.load())
+                storeThumbnail(*shared, path, stamp, picture, orientation, photo, size);
+        };
+        stores_.emplace(job.id, job.cancelled);
+        queue_.push(std::move(job));
+    }
 }
 
 } // namespace pelamira
