@@ -193,10 +193,10 @@ bool storeThumbnail(const SharedThumbnails& shared, const std::string& path, con
         || picture.height() + 1 < stored.height())
         return false;
     // Scaled as stored, then turned: the turn of the small picture costs next to nothing.
-    const QImage small = picture.size() == stored
+    QImage small = picture.size() == stored
         ? picture
         : picture.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return shared.store(path, stamp, upright(small, orientation), photo, size);
+    return shared.store(path, stamp, upright(std::move(small), orientation), photo, size);
 }
 
 std::function<void()> runDecodeJob(
