@@ -3,8 +3,10 @@
 #include "thumbs/camera_header.h"
 #include "thumbs/stand_in_picture.h"
 
+#include "formats/raw_names.h"
 #include "platform/app_error.h"
 
+#include <chrono>
 #include <cmath>
 #include <tuple>
 #include <new>
@@ -91,7 +93,8 @@ bool lookFirst(const DecodeJob& job, DecodeOutcome& outcome)
             }
         }
     }
-    if (!header.thumbnail.empty()) {
+    // Painted only to be replaced at once: the photo itself comes as soon.
+    if (!header.thumbnail.empty() && !(job.pace && job.pace->withinAFrame(stamp->size))) {
         QImage standIn = cameraStandIn(header.thumbnail, QSize(header.width, header.height));
         if (!standIn.isNull()) {
             outcome.stamp = stamp;
@@ -247,12 +250,17 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         // Stamped before reading: a file replaced meanwhile is stamped as older than it is and so is
         // read again next time, never the other way round.
         outcome.stamp = fileStamp(job.path);
+        const auto started = std::chrono::steady_clock::now();
         try {
             if (!decode(job, readers, outcome)) {
                 outcome.cancelled = true;
                 return outcome;
             }
             outcome.decoded = true;
+            // A raw file's size says nothing of its preview's decode.
+            if (job.pace && outcome.stamp && !isRawFileName(job.path))
+                job.pace->note(outcome.stamp->size,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         } catch (const AppError& error) {
             outcome.error = error.what();
             outcome.broken = outcome.error == kJpegError || outcome.error == kWrongFormat;

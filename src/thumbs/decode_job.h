@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files.h"
+#include "thumbs/decode_pace.h"
 #include "thumbs/picture_key.h"
 #include "thumbs/preview_reader.h"
 #include "thumbs/shared_thumbnails.h"
@@ -61,7 +62,7 @@ struct StampCheck {
 // picture) and stretch the picture: a thumbnail to the cell in the form asked for, a picture for
 // the view to the photo fitted into the view. A thumbnail that looks first is taken from the shared cache
 // when a valid one is stored there; else the camera's own small picture stands in (the decode then follows as
-// a job of its own); else the file is decoded. A broken photo's failure entry is stored in the
+// a job of its own) unless the decode would land within a frame; else the file is decoded. A broken photo's failure entry is stored in the
 // shared cache after the decode; the thumbnails themselves are written later, by jobs of their own
 // (storeThumbnail), once the pictures on screen are done.
 struct DecodeJob {
@@ -79,6 +80,9 @@ struct DecodeJob {
     std::function<bool(std::optional<std::int64_t>)> scoreSharpness;
     bool lookFirst = false; // thumbnails: the shared cache and the camera's picture before decoding
     std::shared_ptr<const SharedThumbnails> shared; // null: none is read or written
+    // Thumbnails decoded: the pace learned so far, told of this decode; a camera's picture does not
+    // stand in for a photo whose decode lands within a frame. Null: neither.
+    std::shared_ptr<DecodePace> pace;
     PreviewTarget target; // pictures for the view: what the picture must cover
     QSize photoSize; // ... and, with a source, the photo's upright size and the source's scale
     int eighths = 0;

@@ -101,6 +101,7 @@ DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, cons
         // only its decode can do better.
         job.lookFirst = entry == nullptr;
         job.shared = shared_;
+        job.pace = pace_;
         if (candidates_)
             job.scoreSharpness = [candidates = candidates_, list = wanted.list, position = wanted.position](
                                      std::optional<std::int64_t> captureTime) {

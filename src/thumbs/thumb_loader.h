@@ -113,6 +113,8 @@ public:
     void setSharedThumbnails(std::shared_ptr<const SharedThumbnails> shared) { shared_ = std::move(shared); }
     const std::shared_ptr<const SharedThumbnails>& sharedThumbnails() const { return shared_; }
     const ThumbCache& cache() const { return cache_; }
+    // How fast this machine has decoded thumbnails so far.
+    DecodePace& decodePace() { return *pace_; }
     // What tells the photos that can belong to a burst: only theirs are scored as their thumbnails
     // decode (none set: every photo's is). Jobs made from then on ask it.
     void setBurstCandidates(std::shared_ptr<BurstCandidates> candidates) { candidates_ = std::move(candidates); }
@@ -190,6 +192,7 @@ private:
     std::unique_ptr<DecodeExecutor> executor_;
     std::shared_ptr<const SharedThumbnails> shared_ = SharedThumbnails::fromEnvironment();
     std::shared_ptr<BurstCandidates> candidates_;
+    std::shared_ptr<DecodePace> pace_ = std::make_shared<DecodePace>();
     JobQueue queue_;
     ThumbCache cache_;
     std::array<ClientWants, 2> clients_;

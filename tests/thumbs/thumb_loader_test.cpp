@@ -15,6 +15,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -707,6 +709,47 @@ TEST_F(ThumbLoaderSharedTest, TheCamerasThumbnailsStandInForTheWholePageBeforeAn
         const ThumbEntry* decoded = loader->find(paths[static_cast<std::size_t>(i)]);
         EXPECT_FALSE(decoded->provisional());
         EXPECT_LT(qRed(decoded->stretched.pixel(20, 15)), 60); // the photo's own blue
+    }
+}
+
+// The camera's picture stands in while the photo's own decode is far off; when this machine
+// decodes such a file within a frame, the decode comes in its place and the cell is painted once.
+TEST_F(ThumbLoaderSharedTest, TheCamerasPictureStandsInOnlyForADecodeLongerThanAFrame)
+{
+    writeBytes(paths[0],
+        withSegment(encodeSolidJpeg(600, 400, { 10, 10, 250 }),
+            exifSegmentWithThumbnail(1, cameraThumbnail({ 250, 250, 10 }))));
+    const std::int64_t bytes = fileStamp(paths[0])->size;
+    struct Case {
+        const char* what;
+        std::optional<double> decodeMs; // a decode of a file as large took this long before
+        bool standIn;
+    };
+    const Case cases[] = {
+        { "nothing decoded yet", std::nullopt, true },
+        { "decodes of two frames", 2 * DecodePace::kFrameMs, true },
+        { "decodes of a third of a frame", DecodePace::kFrameMs / 3, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(shared->folder()); // each a first visit
+        makeLoader(ThumbCache::defaultBudget());
+        useShared();
+        events.clear();
+        if (c.decodeMs)
+            loader->decodePace().note(bytes, *c.decodeMs);
+        loader->want(1, items(0, 1, 0));
+        ASSERT_TRUE(run->runNext());
+        QCoreApplication::processEvents();
+        const ThumbEntry* first = loader->find(paths[0]);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->provisional(), c.standIn);
+        EXPECT_EQ(loader->decodeCount(), c.standIn ? 0 : 1);
+        runAll();
+        const Strings expected = c.standIn ? Strings { "ready 0", "ready 0", "shown done" }
+                                           : Strings { "ready 0", "shown done" };
+        EXPECT_EQ(events, expected);
+        EXPECT_EQ(loader->find(paths[0])->from, PictureFrom::Photo);
     }
 }
 
