@@ -342,10 +342,10 @@ void BurstScanner::regroup()
     std::vector<int> sharpest(grouping.bursts().size(), -1);
     for (std::size_t burst = 0; burst < sharpest.size(); ++burst)
         sharpest[burst] = grouping.sharpest(static_cast<int>(burst), scores).value_or(-1);
-    // Most regroupings, one after each photo's picture, find what was there: the marks, and the
-    // cells that show them, stay as they are.
-    const bool same = grouping.photoCount() == grouping_.photoCount() && grouping.bursts() == grouping_.bursts()
-        && sharpest == sharpest_;
+    // Most regroupings, one after each photo's picture, find what was there (a folder without
+    // bursts finds none, as there were none before its first grouping): the marks, and the cells
+    // that show them, stay as they are.
+    const bool same = grouping.bursts() == grouping_.bursts() && sharpest == sharpest_;
     grouping_ = std::move(grouping);
     sharpest_ = std::move(sharpest);
     planScores();
