@@ -292,19 +292,8 @@ void revisitFullScreen(const std::string& scratch)
     report(figure, runs, reference, sizes, loadBefore);
 }
 
-Registration first("window_page_fullscreen_24mp", [] {
-    ensureApplication();
-    ScratchDir scratch;
-    firstVisitFullScreen(scratch.path());
-    return 0;
-});
-
-Registration again("revisit_fullscreen_24mp", [] {
-    ensureApplication();
-    ScratchDir scratch;
-    revisitFullScreen(scratch.path());
-    return 0;
-});
+Registration first = applicationFigure("window_page_fullscreen_24mp", firstVisitFullScreen);
+Registration again = applicationFigure("revisit_fullscreen_24mp", revisitFullScreen);
 
 } // namespace
 } // namespace pelamira::bench

@@ -502,6 +502,18 @@ protected:
         return sum / (3.0 * a.width() * a.height());
     }
 
+    // How many of photos [first, first + count) have a thumbnail of `size` in the shared cache.
+    int stored(int first, int count, int size = 128) const
+    {
+        int found = 0;
+        for (int i = first; i < first + count; ++i)
+            found += QImage(QString::fromStdString(shared->thumbnailPath(paths[static_cast<std::size_t>(i)], size)))
+                    .isNull()
+                ? 0
+                : 1;
+        return found;
+    }
+
     std::shared_ptr<const SharedThumbnails> shared
         = std::make_shared<SharedThumbnails>(temp.path() + "/thumbnails");
 };
@@ -774,16 +786,7 @@ TEST_F(ThumbLoaderSharedTest, TheDecodingThreadsStoreThumbnailsOnceThePicturesAr
 {
     for (int i = 0; i < 4; ++i)
         writeBytes(paths[static_cast<std::size_t>(i)], quarters(640, 480));
-    const auto storedCount = [&] {
-        int count = 0;
-        for (int i = 0; i < 4; ++i)
-            count += QImage(QString::fromStdString(
-                                shared->thumbnailPath(paths[static_cast<std::size_t>(i)], 128)))
-                         .isNull()
-                ? 0
-                : 1;
-        return count;
-    };
+    const auto storedCount = [&] { return stored(0, 4); };
     {
         ThumbLoader threaded(std::make_unique<ThreadPoolExecutor>(1));
         threaded.setSharedThumbnails(shared);
@@ -869,15 +872,7 @@ TEST_F(ThumbLoaderSharedTest, ThumbnailsAreWrittenOnceThePageIsFullAndServeTheNe
 {
     for (int i = 0; i < 6; ++i)
         writeBytes(paths[static_cast<std::size_t>(i)], quarters(640, 480));
-    const auto written = [&] {
-        int count = 0;
-        for (int i = 0; i < 6; ++i)
-            count += QImage(QString::fromStdString(shared->thumbnailPath(paths[static_cast<std::size_t>(i)], 128)))
-                         .isNull()
-                ? 0
-                : 1;
-        return count;
-    };
+    const auto written = [&] { return stored(0, 6); };
     const auto queuedWrites = [&] {
         int count = 0;
         for (const auto& job : run->queue().drain()) {
