@@ -20,7 +20,11 @@ ThumbLoader::ThumbLoader(std::unique_ptr<DecodeExecutor> executor, std::size_t b
     : QObject(parent)
     , executor_(std::move(executor))
     , cache_(ThumbCache::pictureBudget(budgetBytes, executor_->threadCount()))
+    , storeDelay_(new QTimer(this))
 {
+    storeDelay_->setSingleShot(true);
+    storeDelay_->setInterval(kStoreDelayMs);
+    connect(storeDelay_, &QTimer::timeout, this, &ThumbLoader::storeDecoded);
     // Outcomes come from the decoding threads; they are handled on this object's thread.
     executor_->start(queue_, [this](DecodeOutcome outcome) {
         QMetaObject::invokeMethod(
@@ -286,7 +290,7 @@ void ThumbLoader::receive(DecodeOutcome outcome)
     if (side_.erase(outcome.id) > 0)
         return;
     if (stores_.erase(outcome.id) > 0) {
-        storeDecoded();
+        storeDecoded(); // the next of the batch
         return;
     }
     if (checks_.erase(outcome.id) > 0) {
@@ -380,7 +384,7 @@ void ThumbLoader::countShown()
     for (const auto& [key, wanted] : wanted_)
         if (wanted.client == LoaderClient::Grid && wanted.tier == 0 && wanted.job != 0)
             ++shownPending_;
-    storeDecoded();
+    storeSoon();
     if (before > 0 && shownPending_ == 0)
         emit shownDone();
 }
@@ -391,6 +395,22 @@ bool ThumbLoader::onScreenPending() const
         if (wanted.tier == 0 && wanted.job != 0)
             return true;
     return false;
+}
+
+void ThumbLoader::setStoreDelay(int ms)
+{
+    storeDelay_->setInterval(ms);
+}
+
+void ThumbLoader::storeSoon()
+{
+    if (unstored_.empty() || onScreenPending()) {
+        storeDelay_->stop();
+        return;
+    }
+    // A batch under way goes on as each write ends.
+    if (stores_.empty() && !storeDelay_->isActive())
+        storeDelay_->start();
 }
 
 void ThumbLoader::storeDecoded()

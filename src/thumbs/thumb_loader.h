@@ -9,6 +9,7 @@
 #include "thumbs/thumb_cache.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QSize>
 
 #include <array>
@@ -92,9 +93,12 @@ public:
     bool pending(const std::string& path, PictureKind kind = PictureKind::Thumbnail) const;
     // Wanted thumbnails of the grid's tier 0 still being worked on.
     int shownPending() const { return shownPending_; }
-    // No job waits or runs (side jobs, checks of cached pictures and the shared cache's writes
-    // included).
-    bool idle() const { return jobs_.empty() && side_.empty() && checks_.empty() && stores_.empty(); }
+    // No job waits or runs (side jobs, checks of cached pictures and the shared cache's writes,
+    // those waiting for their turn included).
+    bool idle() const
+    {
+        return jobs_.empty() && side_.empty() && checks_.empty() && stores_.empty() && unstored_.empty();
+    }
 
     // Queues work of another kind (DecodeJob::task) for the decoding threads, placed among the
     // pictures by its rank, tier and order; it stays queued whatever is wanted later, until it has
@@ -115,6 +119,10 @@ public:
     const ThumbCache& cache() const { return cache_; }
     // How fast this machine has decoded thumbnails so far.
     DecodePace& decodePace() { return *pace_; }
+    // How long after the last picture on screen the shared cache's writes begin (kStoreDelayMs;
+    // tests that run the jobs themselves: 0).
+    void setStoreDelay(int ms);
+    static constexpr int kStoreDelayMs = 50;
     // What tells the photos that can belong to a burst: only theirs are scored as their thumbnails
     // decode (none set: every photo's is). Jobs made from then on ask it.
     void setBurstCandidates(std::shared_ptr<BurstCandidates> candidates) { candidates_ = std::move(candidates); }
@@ -185,8 +193,10 @@ private:
     void countShown();
     // Whether a picture on screen (the grid's page, the view's photo) is still being worked on.
     bool onScreenPending() const;
-    // Hands the shared cache's writes of the thumbnails decoded so far to the threads, a few at a
-    // time, once nothing on screen is pending.
+    // Has the shared cache's writes of the thumbnails decoded so far begin a few frames after the
+    // last picture on screen: its paint comes first.
+    void storeSoon();
+    // Hands those writes to the threads, a few at a time, while nothing on screen is pending.
     void storeDecoded();
 
     std::unique_ptr<DecodeExecutor> executor_;
@@ -206,6 +216,7 @@ private:
     // Thumbnails to write for the shared cache, oldest first, and the writes queued or running.
     std::deque<Unstored> unstored_;
     std::unordered_map<std::uint64_t, std::shared_ptr<std::atomic<bool>>> stores_;
+    QTimer* storeDelay_ = nullptr;
     std::uint64_t nextJob_ = 1;
     int nextOrder_ = 0;
     int shownPending_ = 0;

@@ -41,6 +41,7 @@ protected:
         auto executor = std::make_unique<ManualExecutor>();
         run = executor.get();
         loader = std::make_unique<ThumbLoader>(std::move(executor), budget);
+        loader->setStoreDelay(0); // the shared cache's writes run with the rest of the jobs
         QObject::connect(loader.get(), &ThumbLoader::pictureReady, loader.get(),
             [this](const std::string& path, long long position, const QImage&, const QImage& stretched) {
                 events.push_back("ready " + std::to_string(position));
@@ -117,12 +118,12 @@ protected:
     }
     void runAll()
     {
-        // An outcome delivered before comes in first: what it starts (a decode after a stand-in, a
-        // write for the shared cache) runs too.
-        QCoreApplication::processEvents();
-        while (run->runNext())
+        // Outcomes delivered before come in first, and what they start (a decode after a stand-in,
+        // the shared cache's writes once their timer has run) runs too.
+        for (int pass = 0; pass < 2;) {
             QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+            pass = run->runNext() ? 0 : pass + 1;
+        }
     }
 
     TempDir temp;
@@ -886,8 +887,10 @@ TEST_F(ThumbLoaderSharedTest, ThumbnailsAreWrittenOnceThePageIsFullAndServeTheNe
         ASSERT_TRUE(run->runNext());
         QCoreApplication::processEvents();
     }
+    QCoreApplication::processEvents();
     EXPECT_EQ(queuedWrites(), 0); // a cell of the page still waits
     ASSERT_TRUE(run->runNext());
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_GT(queuedWrites(), 0);
     EXPECT_EQ(queuedPositions(), (Strings { "3", "4", "5" })); // the page ahead first
