@@ -33,6 +33,7 @@ public:
     struct Burst {
         int first = 0; // the first photo's index
         int count = 0; // at least 2
+        bool operator==(const Burst&) const = default;
     };
     // A photo's place in its burst.
     struct Place {

@@ -40,7 +40,9 @@ template <typename Grey> std::uint64_t hashOf(int width, int height, Grey grey)
         for (int y = rows.first; y < rows.end; ++y)
             for (int i = 0; i < kColumns; ++i) {
                 const Span c = columns[static_cast<std::size_t>(i)];
-                std::uint64_t sum = 0;
+                // A row's part of a cell fits 32 bits (no picture is 2^24 pixels wide, each pixel
+                // at most 255): summed so, the loop takes several pixels at a time.
+                std::uint32_t sum = 0;
                 for (int x = c.first; x < c.end; ++x)
                     sum += grey(x, y);
                 sums[static_cast<std::size_t>(i)] += sum;

@@ -20,7 +20,9 @@ namespace pelamira {
 // nothing of one file (its tables above all) can stand in for what a later file lacks. A file is
 // fed to libjpeg through a read window of at most kMaxReadWindowBytes (larger files are read piece
 // by piece, skipped data is never read); the windows are lent from one pool to every source, so
-// the program keeps as many as files are read at once. A file that grows while it is read is taken
+// the program keeps as many as files are read at once. A window of a mebibyte keeps a photo's
+// pieces warm in the cache while libjpeg takes them in, and a window's memory small: a window as
+// large as the photo had each decoding thread's first photo fault in and zero its whole file. A file that grows while it is read is taken
 // as long as it was when opened; one that ends early ends in an end-of-image marker, so that
 // libjpeg finishes with what it has. libjpeg's warnings are ignored; its memory is limited a
 // little above kMaxCoefficientBytes, which each pass weighs first on the header alone.
@@ -29,7 +31,7 @@ namespace pelamira {
 class JpegSource {
 public:
     static constexpr long long kMaxCoefficientBytes = 384LL << 20;
-    static constexpr std::size_t kMaxReadWindowBytes = std::size_t(16) << 20;
+    static constexpr std::size_t kMaxReadWindowBytes = std::size_t(1) << 20;
 
     enum class Outcome { Done, Failed, Cancelled };
 

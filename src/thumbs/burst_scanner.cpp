@@ -338,12 +338,19 @@ void BurstScanner::regroup()
         photos[i].hash = facts_[i].hash;
         scores[i] = facts_[i].sharpness;
     }
-    grouping_ = BurstGrouping(photos, settings_);
-    sharpest_.assign(grouping_.bursts().size(), -1);
-    for (std::size_t burst = 0; burst < sharpest_.size(); ++burst)
-        sharpest_[burst] = grouping_.sharpest(static_cast<int>(burst), scores).value_or(-1);
+    BurstGrouping grouping(photos, settings_);
+    std::vector<int> sharpest(grouping.bursts().size(), -1);
+    for (std::size_t burst = 0; burst < sharpest.size(); ++burst)
+        sharpest[burst] = grouping.sharpest(static_cast<int>(burst), scores).value_or(-1);
+    // Most regroupings, one after each photo's picture, find what was there (a folder without
+    // bursts finds none, as there were none before its first grouping): the marks, and the cells
+    // that show them, stay as they are.
+    const bool same = grouping.bursts() == grouping_.bursts() && sharpest == sharpest_;
+    grouping_ = std::move(grouping);
+    sharpest_ = std::move(sharpest);
     planScores();
-    emit changed();
+    if (!same)
+        emit changed();
     regroupPauseMs_ = clock.elapsed() * 9;
     lastRegroup_.start();
 }

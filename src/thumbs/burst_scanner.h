@@ -83,7 +83,7 @@ public:
     int busy() const { return busy_ + (regroupScheduled_ ? 1 : 0); }
 
 signals:
-    // Bursts, places or the sharpest frames may have changed.
+    // Bursts, places or the sharpest frames have changed.
     void changed();
 
 private:

@@ -48,7 +48,7 @@ void ThreadPoolExecutor::start(JobQueue& queue, Deliver deliver)
             while (auto job = queue.takeShown()) {
                 auto store = runDecodeJob(*job, readers, deliver);
                 queue.finished(*job);
-                // A shown thumbnail (a stand-in of the compare view) for the shared cache: rare.
+                // The failure entry of a broken photo that the view shows: rare, and tiny.
                 if (store)
                     store();
             }
@@ -60,11 +60,11 @@ void ThreadPoolExecutor::start(JobQueue& queue, Deliver deliver)
             JobReaders readers;
             readers.thumbs.setCancelCheckHook([&queue] { queue.waitForShown(); });
             readers.previews.setCancelCheckHook([&queue] { queue.waitForShown(); });
-            // Thumbnails for the shared cache are written when no picture is waiting and none on
-            // screen is being made on another thread: a page's pictures, and those of the pages
-            // ahead, are not held up by them (on a machine whose other work leaves the program one
-            // core, a write beside the page's last decode would take half of it). Those still
-            // unwritten when the loader goes are dropped (the next visit writes them).
+            // Failure entries for the shared cache are written when no picture is waiting and none
+            // on screen is being made on another thread, as the thumbnails' own writes (jobs that
+            // wait for calm) are: a page's pictures, and those of the pages ahead, are not held up
+            // by them. Those still unwritten when the loader goes are dropped (the next visit
+            // writes them).
             std::deque<std::function<void()>> stores;
             for (;;) {
                 if (auto job = queue.takeOther(true, !stores.empty())) {
@@ -72,7 +72,7 @@ void ThreadPoolExecutor::start(JobQueue& queue, Deliver deliver)
                     queue.finished(*job);
                     if (store)
                         stores.push_back(std::move(store));
-                    // Each waiting store holds a thumbnail's pixels: a few, never a folder's worth.
+                    // A few, never a folder's worth.
                     if (stores.size() > kMaxWaitingStores) {
                         stores.front()();
                         stores.pop_front();

@@ -4,9 +4,12 @@
 #include "thumbs/stand_in_picture.h"
 
 #include "formats/photo_file.h"
+#include "formats/raw_names.h"
 #include "platform/app_error.h"
 
+#include <chrono>
 #include <cmath>
+#include <tuple>
 #include <new>
 
 namespace pelamira {
@@ -89,7 +92,8 @@ bool lookFirst(const DecodeJob& job, DecodeOutcome& outcome)
             }
         }
     }
-    if (!header.thumbnail.empty()) {
+    // Painted only to be replaced at once: the photo itself comes as soon.
+    if (!header.thumbnail.empty() && !(job.pace && job.pace->withinAFrame(stamp->size))) {
         QImage standIn = cameraStandIn(header.thumbnail, QSize(header.width, header.height));
         if (!standIn.isNull()) {
             outcome.stamp = stamp;
@@ -104,42 +108,16 @@ bool lookFirst(const DecodeJob& job, DecodeOutcome& outcome)
     return false;
 }
 
-// The shared cache's part after a decode: the thumbnail covering the job's cell, or the failure.
+// The shared cache's part after a decode: the failure entry of a photo that cannot be read. (A
+// thumbnail waits for a job of its own: the size it is made at follows the cells as they are once
+// the page is shown, and it is written when nothing on screen waits for the cores.)
 std::function<void()> storeInSharedCache(const DecodeJob& job, const DecodeOutcome& outcome)
 {
     if (!job.shared || job.kind != PictureKind::Thumbnail || !outcome.stamp || outcome.cancelled
-        || outcome.from != PictureFrom::Photo)
+        || outcome.from != PictureFrom::Photo || outcome.error.empty() || !outcome.broken)
         return {};
-    auto shared = job.shared;
-    const FileStamp stamp = *outcome.stamp;
-    if (!outcome.error.empty()) {
-        if (!outcome.broken)
-            return {};
-        return [shared, path = job.path, stamp, error = outcome.error] {
-            shared->storeFailure(path, stamp, error);
-        };
-    }
-    if (!outcome.decoded || outcome.picture.isNull())
-        return {};
-    const QSize photo = outcome.photoSize;
-    const int orientation = outcome.orientation;
-    const int size
-        = SharedThumbnails::sizeCovering(photo, neededUpright(job.cell, job.pixelRatio, orientation, photo));
-    if (size == 0)
-        return {};
-    // Only what the picture holds: a picture smaller than the thumbnail is not stored.
-    const QSize target = SharedThumbnails::thumbnailSize(photo, size);
-    const QSize stored = orientation >= 5 ? target.transposed() : target;
-    const QImage& picture = outcome.picture;
-    if (picture.width() + 1 < stored.width() || picture.height() + 1 < stored.height())
-        return {};
-    // Made small at once, so that a store waiting for its turn holds little memory; turned upright
-    // once small, where the turn costs next to nothing.
-    const QImage small = picture.size() == stored
-        ? picture
-        : picture.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return [shared, path = job.path, stamp, small, orientation, photo, size] {
-        shared->store(path, stamp, upright(small, orientation), photo, size);
+    return [shared = job.shared, path = job.path, stamp = *outcome.stamp, error = outcome.error] {
+        shared->storeFailure(path, stamp, error);
     };
 }
 
@@ -199,6 +177,30 @@ QImage fitToCell(const QImage& stored, QSize cell, PictureFit fit, int orientati
     return upright(stretch(stored, turned ? fitted.transposed() : fitted), orientation);
 }
 
+int storedThumbnailSize(QSize photo, int orientation, QSize cell, double pixelRatio)
+{
+    if (photo.isEmpty() || cell.isEmpty())
+        return 0;
+    return SharedThumbnails::sizeCovering(photo, neededUpright(cell, pixelRatio, orientation, photo));
+}
+
+bool storeThumbnail(const SharedThumbnails& shared, const std::string& path, const FileStamp& stamp,
+    const QImage& picture, int orientation, QSize photo, int size)
+{
+    const QSize target = SharedThumbnails::thumbnailSize(photo, size);
+    const bool turned = orientation >= 5 && orientation <= 8;
+    const QSize stored = turned ? target.transposed() : target;
+    // Only what the picture holds: a picture smaller than the thumbnail is not stored.
+    if (size == 0 || picture.isNull() || picture.width() + 1 < stored.width()
+        || picture.height() + 1 < stored.height())
+        return false;
+    // Scaled as stored, then turned: the turn of the small picture costs next to nothing.
+    QImage small = picture.size() == stored
+        ? picture
+        : picture.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return shared.store(path, stamp, upright(std::move(small), orientation), photo, size);
+}
+
 std::function<void()> runDecodeJob(
     const DecodeJob& job, JobReaders& readers, const std::function<void(DecodeOutcome)>& deliver)
 {
@@ -233,10 +235,9 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         return outcome;
     }
     const auto makeThumbnail = [&job, &outcome] {
-        outcome.cell = job.cell;
-        outcome.fit = job.fit;
+        std::tie(outcome.cell, outcome.fit) = job.aim ? job.aim->get() : std::pair { job.cell, job.fit };
         outcome.stretched
-            = fitToCell(outcome.picture, job.cell, job.fit, outcome.orientation, outcome.photoSize);
+            = fitToCell(outcome.picture, outcome.cell, outcome.fit, outcome.orientation, outcome.photoSize);
     };
     if (job.source.isNull() && job.kind == PictureKind::Thumbnail && job.lookFirst
         && lookFirst(job, outcome)) {
@@ -248,12 +249,17 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         // Stamped before reading: a file replaced meanwhile is stamped as older than it is and so is
         // read again next time, never the other way round.
         outcome.stamp = fileStamp(job.path);
+        const auto started = std::chrono::steady_clock::now();
         try {
             if (!decode(job, readers, outcome)) {
                 outcome.cancelled = true;
                 return outcome;
             }
             outcome.decoded = true;
+            // A raw file's size says nothing of its preview's decode.
+            if (job.pace && outcome.stamp && !isRawFileName(job.path))
+                job.pace->note(outcome.stamp->size,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         } catch (const AppError& error) {
             outcome.error = error.what();
             outcome.broken = outcome.error == kPhotoBroken || outcome.error == kPhotoWrongFormat;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files.h"
+#include "thumbs/decode_pace.h"
 #include "thumbs/picture_key.h"
 #include "thumbs/preview_reader.h"
 #include "thumbs/shared_thumbnails.h"
@@ -14,11 +15,42 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelamira {
+
+// The cell a thumbnail's job makes its picture for, and in which form. The loader changes it while
+// the job runs when the cells change meanwhile (a window maximised right after it opened its
+// folder), so that a decode already under way is stretched once, for the cells as they are when it
+// ends. Shared by the loader's thread and the job's.
+class CellAim {
+public:
+    CellAim(QSize cell, PictureFit fit)
+        : cell_(cell)
+        , fit_(fit)
+    {
+    }
+    void set(QSize cell, PictureFit fit)
+    {
+        std::lock_guard lock(mutex_);
+        cell_ = cell;
+        fit_ = fit;
+    }
+    std::pair<QSize, PictureFit> get() const
+    {
+        std::lock_guard lock(mutex_);
+        return { cell_, fit_ };
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QSize cell_;
+    PictureFit fit_;
+};
 
 // A cached picture's photo and the file's version the picture was made from.
 struct StampCheck {
@@ -30,7 +62,9 @@ struct StampCheck {
 // picture) and stretch the picture: a thumbnail to the cell in the form asked for, a picture for
 // the view to the photo fitted into the view. A thumbnail that looks first is taken from the shared cache
 // when a valid one is stored there; else the camera's own small picture stands in (the decode then follows as
-// a job of its own); else the file is decoded, and its thumbnail stored.
+// a job of its own) unless the decode would land within a frame; else the file is decoded. A broken photo's failure entry is stored in the
+// shared cache after the decode; the thumbnails themselves are written later, by jobs of their own
+// (storeThumbnail), once the pictures on screen are done.
 struct DecodeJob {
     std::uint64_t id = 0;
     std::string path;
@@ -38,6 +72,7 @@ struct DecodeJob {
     QImage source; // the picture decoded earlier, when only a new stretch is needed
     QSize cell; // thumbnails: the size to stretch to; empty for none
     PictureFit fit = PictureFit::Stretch; // ... in this form
+    std::shared_ptr<const CellAim> aim; // thumbnails: when set, the cell and form as they are now
     double pixelRatio = 1.0; // ... and the screen's device pixels per cell pixel
     int orientation = 1; // thumbnails with a source: the photo's Exif orientation tag
     // Thumbnails decoded: whether the photo's sharpness is scored on the way, asked with the capture
@@ -45,6 +80,9 @@ struct DecodeJob {
     std::function<bool(std::optional<std::int64_t>)> scoreSharpness;
     bool lookFirst = false; // thumbnails: the shared cache and the camera's picture before decoding
     std::shared_ptr<const SharedThumbnails> shared; // null: none is read or written
+    // Thumbnails decoded: the pace learned so far, told of this decode; a camera's picture does not
+    // stand in for a photo whose decode lands within a frame. Null: neither.
+    std::shared_ptr<DecodePace> pace;
     PreviewTarget target; // pictures for the view: what the picture must cover
     QSize photoSize; // ... and, with a source, the photo's upright size and the source's scale
     int eighths = 0;
@@ -56,6 +94,10 @@ struct DecodeJob {
     // Work of another kind (ThumbLoader::addSideJob): run instead of any decode, unless cancelled
     // first; it hands its results on by itself, and its outcome carries only the id.
     std::function<void(const std::atomic<bool>& cancelled)> task;
+    // Waits while any picture on screen is being made (the thumbnails' writes for the desktop's
+    // cache): on a machine with a core or two to spare, work beside the last decodes of a page
+    // would take their cores.
+    bool whenCalm = false;
     // Cached pictures to check against their files, instead of any decode: those whose file is no
     // longer the version they were made from come back in the outcome's `stale`.
     std::vector<StampCheck> checks;
@@ -91,12 +133,22 @@ struct JobReaders {
 
 // Runs the job with the thread's own readers. Never throws: failures end up in `error`.
 DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers);
-// Runs the job and hands its outcome to `deliver`. Returns what the shared cache should keep of a
-// decoded thumbnail (the thumbnail that covers the job's cell, or the failure entry of a broken
-// photo) as work to run afterwards on the same thread, when no picture waits for it; empty when
-// there is nothing to store.
+// Runs the job and hands its outcome to `deliver`. Returns what the shared cache should keep of it
+// (the failure entry of a broken photo) as work to run afterwards on the same thread, when no
+// picture waits for it; empty when there is nothing to store.
 std::function<void()> runDecodeJob(
     const DecodeJob& job, JobReaders& readers, const std::function<void(DecodeOutcome)>& deliver);
+
+// The thumbnail size of the desktop's cache that the same cells will want on the next visit: the
+// smallest that covers a cell of `cell` pixels at `pixelRatio` device pixels each in both of the
+// grid's forms (neededUpright), or the smallest holding the whole photo; 0 when none does.
+int storedThumbnailSize(QSize photo, int orientation, QSize cell, double pixelRatio);
+// Writes the photo's thumbnail of `size` into the shared cache, made from `picture` (the photo's
+// decoded picture as the file stores it, of the photo whose upright size is `photo`): scaled
+// smoothly once, straight to the thumbnail's size, then turned upright. False when the picture is
+// smaller than the thumbnail (nothing is enlarged) or the thumbnail was not written.
+bool storeThumbnail(const SharedThumbnails& shared, const std::string& path, const FileStamp& stamp,
+    const QImage& picture, int orientation, QSize photo, int size);
 
 // The least picture, upright, that covers a cell of `cell` pixels at `pixelRatio` device pixels
 // each when a photo of the orientation is drawn stretched into it as stored; and, when the photo's

@@ -81,12 +81,22 @@ std::vector<DecodeJob> JobQueue::drainPictures()
     return jobs;
 }
 
+std::deque<DecodeJob>& JobQueue::bestQueue()
+{
+    return side_.empty() || (!pictures_.empty() && !runsBefore(side_.front(), pictures_.front())) ? pictures_
+                                                                                                  : side_;
+}
+
+bool JobQueue::takeable()
+{
+    if (none())
+        return false;
+    return !bestQueue().front().whenCalm || (shownRunning_ == 0 && onScreenRunning_ == 0);
+}
+
 DecodeJob JobQueue::popBest(std::unique_lock<std::mutex>& lock)
 {
-    auto& from = side_.empty() || (!pictures_.empty() && !runsBefore(side_.front(), pictures_.front()))
-        ? pictures_
-        : side_;
-    return popFront(from, lock);
+    return popFront(bestQueue(), lock);
 }
 
 DecodeJob JobQueue::popFront(std::deque<DecodeJob>& from, std::unique_lock<std::mutex>& lock)
@@ -124,9 +134,9 @@ std::optional<DecodeJob> JobQueue::take(bool wait, bool orCalm)
     std::unique_lock lock(mutex_);
     if (wait)
         ready_.wait(lock, [&] {
-            return closed_ || !none() || (orCalm && shownRunning_ == 0 && onScreenRunning_ == 0);
+            return closed_ || takeable() || (orCalm && shownRunning_ == 0 && onScreenRunning_ == 0);
         });
-    if (closed_ || none())
+    if (closed_ || !takeable())
         return std::nullopt;
     return popBest(lock);
 }
@@ -149,9 +159,9 @@ std::optional<DecodeJob> JobQueue::takeOther(bool wait, bool orCalm)
             return true;
         if (shownWork())
             return false;
-        return !wait || !none() || (orCalm && onScreenRunning_ == 0);
+        return !wait || takeable() || (orCalm && onScreenRunning_ == 0);
     });
-    if (closed_ || none())
+    if (closed_ || !takeable())
         return std::nullopt;
     return popBest(lock);
 }

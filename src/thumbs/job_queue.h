@@ -70,6 +70,11 @@ public:
 private:
     // With the lock held.
     bool none() const { return pictures_.empty() && side_.empty(); }
+    // With the lock held: the queue whose first job is the best one waiting (one of them is not empty).
+    std::deque<DecodeJob>& bestQueue();
+    // With the lock held: a job can be taken now. A job that waits for calm (DecodeJob::whenCalm)
+    // is not, while a picture on screen is being made.
+    bool takeable();
     // Takes the best job, or the first of `from`, and lets the lock go.
     DecodeJob popBest(std::unique_lock<std::mutex>& lock);
     DecodeJob popFront(std::deque<DecodeJob>& from, std::unique_lock<std::mutex>& lock);

@@ -276,15 +276,17 @@ bool SharedThumbnails::write(const std::string& folder, const std::string& name,
 }
 
 bool SharedThumbnails::store(
-    const std::string& path, const FileStamp& stamp, const QImage& upright, QSize photo, int size) const
+    const std::string& path, const FileStamp& stamp, QImage upright, QSize photo, int size) const
 {
     const QSize target = thumbnailSize(photo, size);
     if (target.isEmpty() || upright.isNull() || !covers(upright.size(), target) || !*sizeFolder(size))
         return false;
+    // Held once only, so that the keys set below do not copy the pixels.
     QImage thumbnail = upright.size() == target
-        ? upright
+        ? std::move(upright)
         : upright.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    thumbnail = thumbnail.convertToFormat(QImage::Format_RGB32);
+    upright = QImage();
+    thumbnail.convertTo(QImage::Format_RGB32);
     thumbnail.setText(kUriKey, text(uriOf(path)));
     thumbnail.setText(kMTimeKey, QString::number(stamp.modifiedSeconds));
     thumbnail.setText(kSizeKey, QString::number(stamp.size));

@@ -62,8 +62,7 @@ public:
     // Writes the photo's thumbnail of the size from `upright` (the photo's picture turned upright,
     // at any scale that covers the thumbnail): atomically, folders 0700, file 0600. `photo` is the
     // photo's whole upright size. False when it was not written.
-    bool store(
-        const std::string& path, const FileStamp& stamp, const QImage& upright, QSize photo, int size) const;
+    bool store(const std::string& path, const FileStamp& stamp, QImage upright, QSize photo, int size) const;
     // Writes the photo's failure entry with the message for the user.
     bool storeFailure(const std::string& path, const FileStamp& stamp, const std::string& message) const;
 

@@ -20,7 +20,11 @@ ThumbLoader::ThumbLoader(std::unique_ptr<DecodeExecutor> executor, std::size_t b
     : QObject(parent)
     , executor_(std::move(executor))
     , cache_(ThumbCache::pictureBudget(budgetBytes, executor_->threadCount()))
+    , storeDelay_(new QTimer(this))
 {
+    storeDelay_->setSingleShot(true);
+    storeDelay_->setInterval(kStoreDelayMs);
+    connect(storeDelay_, &QTimer::timeout, this, &ThumbLoader::storeDecoded);
     // Outcomes come from the decoding threads; they are handled on this object's thread.
     executor_->start(queue_, [this](DecodeOutcome outcome) {
         QMetaObject::invokeMethod(
@@ -33,6 +37,9 @@ ThumbLoader::~ThumbLoader()
 {
     for (auto& [id, job] : jobs_)
         job.cancelled->store(true);
+    // Thumbnails not yet written are written on the next visit, when they are decoded again.
+    for (auto& [id, cancelled] : stores_)
+        cancelled->store(true);
     cancelSideJobs();
     queue_.close();
     executor_->stop();
@@ -99,6 +106,7 @@ DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, cons
         // only its decode can do better.
         job.lookFirst = entry == nullptr;
         job.shared = shared_;
+        job.pace = pace_;
         if (candidates_)
             job.scoreSharpness = [candidates = candidates_, list = wanted.list, position = wanted.position](
                                      std::optional<std::int64_t> captureTime) {
@@ -112,7 +120,12 @@ DecodeJob ThumbLoader::makeJob(const PictureKey& key, const Wanted& wanted, cons
     job.rank = rankOf(wanted.client);
     job.tier = wanted.tier;
     job.order = wanted.order;
-    jobs_[job.id] = Running { key, job.cancelled, job.source.isNull() };
+    std::shared_ptr<CellAim> aim;
+    if (key.kind == PictureKind::Thumbnail) {
+        aim = std::make_shared<CellAim>(wanted.cell, wanted.fit);
+        job.aim = aim;
+    }
+    jobs_[job.id] = Running { key, job.cancelled, job.source.isNull(), std::move(aim) };
     return job;
 }
 
@@ -196,9 +209,11 @@ void ThumbLoader::rebuild(bool check)
                 }
             } else if (const auto runningJob = jobs_.find(earlier); earlier != 0 && runningJob != jobs_.end()
                        && (runningJob->second.decodes || !decodes)) {
-                // Already running: its outcome is still wanted (and followed by what it lacks, if
-                // anything, when it comes).
+                // Already running: its outcome is still wanted, made for the cells as they are now
+                // (and followed by what it lacks, if anything, when it comes).
                 wanted.job = earlier;
+                if (runningJob->second.aim)
+                    runningJob->second.aim->set(wanted.cell, wanted.fit);
             }
             if (wanted.job == 0) {
                 DecodeJob job = makeJob(key, wanted, entry);
@@ -277,6 +292,10 @@ void ThumbLoader::receive(DecodeOutcome outcome)
         emit sideJobEnded(outcome.id);
         return;
     }
+    if (stores_.erase(outcome.id) > 0) {
+        storeDecoded(); // the next of the batch
+        return;
+    }
     if (checks_.erase(outcome.id) > 0) {
         receiveChecks(outcome);
         return;
@@ -322,6 +341,8 @@ void ThumbLoader::receive(DecodeOutcome outcome)
         outcome.eighths, outcome.orientation, outcome.from, outcome.cell, outcome.fit, outcome.shooting };
     if (outcome.decoded) {
         cache_.put(key, entry, place);
+        if (thumbnail && shared_ && outcome.from == PictureFrom::Photo && outcome.stamp)
+            unstored_.push_back({ outcome.path, *outcome.stamp, wanted.cell, wanted.pixelRatio });
     } else {
         cache_.putStretched(key, outcome.picture, outcome.stretched, outcome.cell, outcome.fit);
         // A new stretch of what the cache held: the picture is still what it was.
@@ -366,8 +387,76 @@ void ThumbLoader::countShown()
     for (const auto& [key, wanted] : wanted_)
         if (wanted.client == LoaderClient::Grid && wanted.tier == 0 && wanted.job != 0)
             ++shownPending_;
+    storeSoon();
     if (before > 0 && shownPending_ == 0)
         emit shownDone();
+}
+
+bool ThumbLoader::onScreenPending() const
+{
+    for (const auto& [key, wanted] : wanted_)
+        if (wanted.tier == 0 && wanted.job != 0)
+            return true;
+    return false;
+}
+
+void ThumbLoader::setStoreDelay(int ms)
+{
+    storeDelay_->setInterval(ms);
+}
+
+void ThumbLoader::storeSoon()
+{
+    if (unstored_.empty() || onScreenPending()) {
+        storeDelay_->stop();
+        return;
+    }
+    // A batch under way goes on as each write ends.
+    if (stores_.empty() && !storeDelay_->isActive())
+        storeDelay_->start();
+}
+
+void ThumbLoader::storeDecoded()
+{
+    if (unstored_.empty() || onScreenPending())
+        return;
+    // A few at a time, each holding its decoded picture until it is written: a folder's worth
+    // waiting behind the pages ahead would hold pictures that the cache has let go.
+    const std::size_t most = static_cast<std::size_t>(std::max(1, executor_->threadCount()));
+    while (stores_.size() < most && !unstored_.empty()) {
+        const Unstored next = std::move(unstored_.front());
+        unstored_.pop_front();
+        const PictureKey key { next.path, PictureKind::Thumbnail };
+        const ThumbEntry* entry = cache_.find(key);
+        // Gone from the cache, or replaced by another version of the file: the next visit stores it.
+        if (!entry || entry->failed() || entry->from != PictureFrom::Photo || entry->stamp != next.stamp
+            || !shared_)
+            continue;
+        // The cells as they are now: a window maximised while its first page decoded wants the
+        // thumbnails of the maximised window's cells next time.
+        QSize cell = next.cell;
+        double ratio = next.pixelRatio;
+        if (const auto wanted = wanted_.find(key); wanted != wanted_.end() && !wanted->second.cell.isEmpty()) {
+            cell = wanted->second.cell;
+            ratio = wanted->second.pixelRatio;
+        }
+        const int size = storedThumbnailSize(entry->photoSize, entry->orientation, cell, ratio);
+        if (size == 0)
+            continue;
+        DecodeJob job;
+        job.id = nextJob_++;
+        job.rank = rankOf(LoaderClient::Grid) + 1; // after every picture
+        job.whenCalm = true;
+        job.order = static_cast<int>(job.id);
+        job.task = [shared = shared_, path = next.path, stamp = next.stamp, picture = entry->picture,
+                       orientation = entry->orientation, photo = entry->photoSize,
+                       size](const std::atomic<bool>& cancelled) {
+            if (!cancelled.load())
+                storeThumbnail(*shared, path, stamp, picture, orientation, photo, size);
+        };
+        stores_.emplace(job.id, job.cancelled);
+        queue_.push(std::move(job));
+    }
 }
 
 } // namespace pelamira

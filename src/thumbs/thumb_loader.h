@@ -9,10 +9,12 @@
 #include "thumbs/thumb_cache.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QSize>
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -47,8 +49,13 @@ enum class LoaderClient { View = 0, Grid = 1 };
 // A thumbnail is first looked for in the desktop's shared cache (a valid one serves as the photo's
 // picture, a failure entry as its failure); failing that, the camera's own small picture from the
 // Exif header is reported at once as a provisional entry (ThumbEntry::provisional()) and the
-// decode follows, reported with pictureReady again. Decoded thumbnails are stored in the shared
-// cache. Each page's look-ups run before its decodes, so that every cell has a picture soon.
+// decode follows, reported with pictureReady again. Each page's look-ups run before its decodes,
+// so that every cell has a picture soon. A decode already under way when the cells change is
+// stretched for the new cells.
+//
+// Decoded thumbnails are stored in the shared cache once no picture on screen is being worked on
+// (the page is full): each from its decoded picture in the cache, at the size that its cells, as
+// they are by then, will want on the next visit.
 //
 // The budget covers the cached pictures and the decoders' own memory together.
 class ThumbLoader : public QObject {
@@ -86,8 +93,12 @@ public:
     bool pending(const std::string& path, PictureKind kind = PictureKind::Thumbnail) const;
     // Wanted thumbnails of the grid's tier 0 still being worked on.
     int shownPending() const { return shownPending_; }
-    // No job waits or runs (side jobs and checks of cached pictures included).
-    bool idle() const { return jobs_.empty() && side_.empty() && checks_.empty(); }
+    // No job waits or runs (side jobs, checks of cached pictures and the shared cache's writes,
+    // those waiting for their turn included).
+    bool idle() const
+    {
+        return jobs_.empty() && side_.empty() && checks_.empty() && stores_.empty() && unstored_.empty();
+    }
 
     // Queues work of another kind (DecodeJob::task) for the decoding threads, placed among the
     // pictures by its rank, tier and order; it stays queued whatever is wanted later, until it has
@@ -106,6 +117,12 @@ public:
     void setSharedThumbnails(std::shared_ptr<const SharedThumbnails> shared) { shared_ = std::move(shared); }
     const std::shared_ptr<const SharedThumbnails>& sharedThumbnails() const { return shared_; }
     const ThumbCache& cache() const { return cache_; }
+    // How fast this machine has decoded thumbnails so far.
+    DecodePace& decodePace() { return *pace_; }
+    // How long after the last picture on screen the shared cache's writes begin (kStoreDelayMs;
+    // tests that run the jobs themselves: 0).
+    void setStoreDelay(int ms);
+    static constexpr int kStoreDelayMs = 50;
     // What tells the photos that can belong to a burst: only theirs are scored as their thumbnails
     // decode (none set: every photo's is). Jobs made from then on ask it.
     void setBurstCandidates(std::shared_ptr<BurstCandidates> candidates) { candidates_ = std::move(candidates); }
@@ -145,6 +162,15 @@ private:
         PictureKey key;
         std::shared_ptr<std::atomic<bool>> cancelled;
         bool decodes = true; // reads the file (rather than stretching a picture it was given)
+        std::shared_ptr<CellAim> aim; // thumbnails: the cell and form it makes its picture for
+    };
+    // A thumbnail decoded from its photo and not yet written for the shared cache, and the cells
+    // it was made for.
+    struct Unstored {
+        std::string path;
+        FileStamp stamp;
+        QSize cell;
+        double pixelRatio = 1.0;
     };
     struct ClientWants {
         std::uint64_t list = 0;
@@ -167,10 +193,18 @@ private:
     void setFocus(const std::vector<std::pair<LoaderClient, const ThumbWant*>>& items);
     void receive(DecodeOutcome outcome);
     void countShown();
+    // Whether a picture on screen (the grid's page, the view's photo) is still being worked on.
+    bool onScreenPending() const;
+    // Has the shared cache's writes of the thumbnails decoded so far begin a few frames after the
+    // last picture on screen: its paint comes first.
+    void storeSoon();
+    // Hands those writes to the threads, a few at a time, while nothing on screen is pending.
+    void storeDecoded();
 
     std::unique_ptr<DecodeExecutor> executor_;
     std::shared_ptr<const SharedThumbnails> shared_ = SharedThumbnails::fromEnvironment();
     std::shared_ptr<BurstCandidates> candidates_;
+    std::shared_ptr<DecodePace> pace_ = std::make_shared<DecodePace>();
     JobQueue queue_;
     ThumbCache cache_;
     std::array<ClientWants, 2> clients_;
@@ -181,6 +215,10 @@ private:
     std::unordered_map<std::uint64_t, std::shared_ptr<std::atomic<bool>>> side_;
     // Checks of cached pictures queued or running.
     std::unordered_set<std::uint64_t> checks_;
+    // Thumbnails to write for the shared cache, oldest first, and the writes queued or running.
+    std::deque<Unstored> unstored_;
+    std::unordered_map<std::uint64_t, std::shared_ptr<std::atomic<bool>>> stores_;
+    QTimer* storeDelay_ = nullptr;
     std::uint64_t nextJob_ = 1;
     int nextOrder_ = 0;
     int shownPending_ = 0;

@@ -178,6 +178,34 @@ TEST_F(BurstScannerTest, AThumbnailsHashSplitsABurstWhereTheSceneChanges)
     EXPECT_EQ(place(2), "2/2");
 }
 
+// Each photo's picture regroups the folder; one that leaves every burst, place and sharpest frame
+// as it was tells nothing (the window would repaint its whole page for it), one that splits a
+// burst tells it.
+TEST_F(BurstScannerTest, OnlyAGroupingThatChangesTheMarksIsTold)
+{
+    scanner->open(1, folder, paths);
+    scanner->show({ 0, 1, 2, 3 });
+    runAll();
+    ASSERT_EQ(place(1), "2/3");
+    changes = 0;
+    QImage one(36, 32, QImage::Format_RGB32);
+    for (int x = 0; x < one.width(); ++x)
+        for (int y = 0; y < one.height(); ++y)
+            one.setPixel(x, y, qRgb(255 - x * 7, 255 - x * 7, 255 - x * 7));
+    scanner->thumbnailDecoded(paths[3], 3, one); // alone before, alone after
+    scanner->thumbnailDecoded(paths[1], 1, one);
+    scanner->thumbnailDecoded(paths[2], 2, one); // the same scene as its neighbour
+    runAll();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(place(1), "2/3");
+
+    scanner->thumbnailDecoded(paths[0], 0, one.mirrored(true, false)); // another scene
+    runAll();
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(place(0), "-");
+    EXPECT_EQ(place(1), "1/2");
+}
+
 TEST_F(BurstScannerTest, OpeningAgainReadsNothingOfUnchangedPhotos)
 {
     scanner->open(1, folder, paths);

@@ -94,23 +94,26 @@ DecodeJob pictureOf(int rank, int tier, bool side = false)
     return job;
 }
 
+// Work running on another thread, and whether it holds back what waits for calm.
+struct CalmCase {
+    const char* what;
+    int rank, tier;
+    bool side, holds;
+};
+const CalmCase kCalmCases[] = { { "the view's photo", 0, 0, false, true }, { "the grid's page", 1, 0, false, true },
+    { "the next page", 1, 1, false, false }, { "side work", 1, 0, true, false } };
+
 // A thread with thumbnails to write waits while another makes a picture on screen (the view's or
 // the grid page's), and writes them once it is done; work ahead or side work does not hold the
 // writes back. The same whichever way the writing thread takes its work.
 TEST(JobQueueTest, WritesWaitWhileAPictureOnScreenIsMade)
 {
-    struct Case {
-        const char* what;
-        int rank, tier;
-        bool side, holds;
-    };
-    const Case cases[] = { { "the view's photo", 0, 0, false, true }, { "the grid's page", 1, 0, false, true },
-        { "the next page", 1, 1, false, false }, { "side work", 1, 0, true, false } };
+    const auto& cases = kCalmCases;
     for (const bool other : { false, true }) {
         const auto write = [other](JobQueue& queue) {
             return (other ? queue.takeOther(true, true) : queue.take(true, true)).has_value();
         };
-        for (const Case& c : cases) {
+        for (const CalmCase& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (other ? ", takeOther" : ", take"));
             JobQueue queue;
             queue.push(pictureOf(c.rank, c.tier, c.side));
@@ -131,6 +134,36 @@ TEST(JobQueueTest, WritesWaitWhileAPictureOnScreenIsMade)
         queue.push(pictureOf(1, 0));
         ASSERT_EQ(writer.wait_for(5s), std::future_status::ready);
         EXPECT_TRUE(writer.get());
+    }
+}
+
+// A job that waits for calm (a thumbnail's write for the desktop's cache) is not handed out while
+// a picture on screen is being made, by any way of taking work, even with no other job left; it is
+// once that picture is done, and a thread waiting for work is woken for it.
+TEST(JobQueueTest, AJobThatWaitsForCalmIsTakenOnlyOnceNothingOnScreenIsMade)
+{
+    const auto calm = [] {
+        DecodeJob job = pictureOf(2, 0, true);
+        job.whenCalm = true;
+        return job;
+    };
+    for (const CalmCase& c : kCalmCases) {
+        SCOPED_TRACE(c.what);
+        JobQueue queue;
+        queue.push(pictureOf(c.rank, c.tier, c.side));
+        const auto running = queue.take(false);
+        ASSERT_TRUE(running);
+        queue.push(calm());
+        EXPECT_EQ(queue.take(false).has_value(), !c.holds);
+        if (!c.holds)
+            continue;
+        auto waiting = std::async(std::launch::async, [&] { return queue.takeOther(true); });
+        EXPECT_EQ(waiting.wait_for(50ms), std::future_status::timeout);
+        queue.finished(*running);
+        ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+        const auto taken = waiting.get();
+        ASSERT_TRUE(taken);
+        EXPECT_TRUE(taken->whenCalm);
     }
 }
 

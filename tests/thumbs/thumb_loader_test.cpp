@@ -16,6 +16,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,7 @@ protected:
         auto executor = std::make_unique<ManualExecutor>();
         run = executor.get();
         loader = std::make_unique<ThumbLoader>(std::move(executor), budget);
+        loader->setStoreDelay(0); // the shared cache's writes run with the rest of the jobs
         QObject::connect(loader.get(), &ThumbLoader::pictureReady, loader.get(),
             [this](const std::string& path, long long position, const QImage&, const QImage& stretched) {
                 events.push_back("ready " + std::to_string(position));
@@ -116,9 +119,12 @@ protected:
     }
     void runAll()
     {
-        while (run->runNext())
+        // Outcomes delivered before come in first, and what they start (a decode after a stand-in,
+        // the shared cache's writes once their timer has run) runs too.
+        for (int pass = 0; pass < 2;) {
             QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+            pass = run->runNext() ? 0 : pass + 1;
+        }
     }
 
     TempDir temp;
@@ -503,6 +509,18 @@ protected:
         return sum / (3.0 * a.width() * a.height());
     }
 
+    // How many of photos [first, first + count) have a thumbnail of `size` in the shared cache.
+    int stored(int first, int count, int size = 128) const
+    {
+        int found = 0;
+        for (int i = first; i < first + count; ++i)
+            found += QImage(QString::fromStdString(shared->thumbnailPath(paths[static_cast<std::size_t>(i)], size)))
+                    .isNull()
+                ? 0
+                : 1;
+        return found;
+    }
+
     std::shared_ptr<const SharedThumbnails> shared
         = std::make_shared<SharedThumbnails>(temp.path() + "/thumbnails");
 };
@@ -713,6 +731,47 @@ TEST_F(ThumbLoaderSharedTest, TheCamerasThumbnailsStandInForTheWholePageBeforeAn
     }
 }
 
+// The camera's picture stands in while the photo's own decode is far off; when this machine
+// decodes such a file within a frame, the decode comes in its place and the cell is painted once.
+TEST_F(ThumbLoaderSharedTest, TheCamerasPictureStandsInOnlyForADecodeLongerThanAFrame)
+{
+    writeBytes(paths[0],
+        withSegment(encodeSolidJpeg(600, 400, { 10, 10, 250 }),
+            exifSegmentWithThumbnail(1, cameraThumbnail({ 250, 250, 10 }))));
+    const std::int64_t bytes = fileStamp(paths[0])->size;
+    struct Case {
+        const char* what;
+        std::optional<double> decodeMs; // a decode of a file as large took this long before
+        bool standIn;
+    };
+    const Case cases[] = {
+        { "nothing decoded yet", std::nullopt, true },
+        { "decodes of two frames", 2 * DecodePace::kFrameMs, true },
+        { "decodes of a third of a frame", DecodePace::kFrameMs / 3, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(shared->folder()); // each a first visit
+        makeLoader(ThumbCache::defaultBudget());
+        useShared();
+        events.clear();
+        if (c.decodeMs)
+            loader->decodePace().note(bytes, *c.decodeMs);
+        loader->want(1, items(0, 1, 0));
+        ASSERT_TRUE(run->runNext());
+        QCoreApplication::processEvents();
+        const ThumbEntry* first = loader->find(paths[0]);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->provisional(), c.standIn);
+        EXPECT_EQ(loader->decodeCount(), c.standIn ? 0 : 1);
+        runAll();
+        const Strings expected = c.standIn ? Strings { "ready 0", "ready 0", "shown done" }
+                                           : Strings { "ready 0", "shown done" };
+        EXPECT_EQ(events, expected);
+        EXPECT_EQ(loader->find(paths[0])->from, PictureFrom::Photo);
+    }
+}
+
 TEST_F(ThumbLoaderSharedTest, AStandInWhoseDecodeWasStoppedIsDecodedOnTheNextVisit)
 {
     writeBytes(paths[0],
@@ -734,16 +793,7 @@ TEST_F(ThumbLoaderSharedTest, TheDecodingThreadsStoreThumbnailsOnceThePicturesAr
 {
     for (int i = 0; i < 4; ++i)
         writeBytes(paths[static_cast<std::size_t>(i)], quarters(640, 480));
-    const auto storedCount = [&] {
-        int count = 0;
-        for (int i = 0; i < 4; ++i)
-            count += QImage(QString::fromStdString(
-                                shared->thumbnailPath(paths[static_cast<std::size_t>(i)], 128)))
-                         .isNull()
-                ? 0
-                : 1;
-        return count;
-    };
+    const auto storedCount = [&] { return stored(0, 4); };
     {
         ThumbLoader threaded(std::make_unique<ThreadPoolExecutor>(1));
         threaded.setSharedThumbnails(shared);
@@ -762,6 +812,108 @@ TEST_F(ThumbLoaderSharedTest, TheDecodingThreadsStoreThumbnailsOnceThePicturesAr
     leaving.want(1, items(4, 4, 0, QSize(80, 60)));
     while (!leaving.idle())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The thumbnail size stored for the desktop's cache is the smallest that the same cells want on
+// the next visit, in device pixels, in both of the grid's forms.
+TEST(StoredThumbnailSizeTest, IsTheSmallestStandardSizeCoveringTheCellInDevicePixels)
+{
+    struct Case {
+        const char* what;
+        QSize photo;
+        int orientation;
+        QSize cell;
+        double pixelRatio;
+        int size;
+    };
+    const Case cases[] = {
+        { "the designed window's cells", { 6000, 4000 }, 1, { 160, 117 }, 1.0, 256 },
+        { "a full screen's cells (256 x 171 is short of 384)", { 6000, 4000 }, 1, { 384, 232 }, 1.0, 512 },
+        { "the same cells at twice the pixels", { 6000, 4000 }, 1, { 384, 232 }, 2.0, 1024 },
+        { "half the cells at twice the pixels", { 6000, 4000 }, 1, { 192, 116 }, 2.0, 512 },
+        { "a fractional ratio", { 6000, 4000 }, 1, { 300, 200 }, 1.5, 512 },
+        { "small cells", { 6000, 4000 }, 1, { 100, 80 }, 1.0, 128 },
+        { "a tall cell, fitted upright", { 6000, 4000 }, 1, { 200, 400 }, 1.0, 1024 },
+        { "a photo on its side", { 4000, 6000 }, 6, { 384, 232 }, 1.0, 512 },
+        { "cells larger than any thumbnail", { 6000, 4000 }, 1, { 1000, 700 }, 2.0, 0 },
+        { "a photo smaller than the cells: held whole", { 200, 150 }, 1, { 384, 232 }, 1.0, 256 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(storedThumbnailSize(c.photo, c.orientation, c.cell, c.pixelRatio), c.size) << c.what;
+}
+
+// A window maximised right after it opened its folder: the decodes under way were asked for the
+// small cells. Each is stretched once, for the cells it ends in, and stored at the size those
+// cells want, so that the next visit decodes nothing.
+TEST_F(ThumbLoaderSharedTest, ADecodeUnderWayWhenTheCellsGrowIsMadeAndStoredForTheNewCells)
+{
+    writeBytes(paths[0], quarters(1280, 960)); // decoded at 320 x 240
+    const QSize small(60, 45), large(150, 110); // covered by 128 x 96, and by 256 x 192
+    loader->want(1, items(0, 1, 0, small));
+    const auto decode = run->take();
+    ASSERT_TRUE(decode);
+    loader->want(1, items(0, 1, 0, large));
+    run->finish(*decode);
+    runAll();
+    EXPECT_EQ(events, (Strings { "ready 0", "shown done" })); // one picture, no second stretch
+    const ThumbEntry* entry = loader->find(paths[0]);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->cell, large);
+    EXPECT_EQ(entry->stretched.size(), large);
+    EXPECT_TRUE(QImage(QString::fromStdString(shared->thumbnailPath(paths[0], 128))).isNull());
+    EXPECT_EQ(QImage(QString::fromStdString(shared->thumbnailPath(paths[0], 256))).size(), QSize(256, 192));
+
+    makeLoader(ThumbCache::defaultBudget());
+    useShared();
+    loader->want(1, items(0, 1, 0, large));
+    runAll();
+    EXPECT_EQ(loader->decodeCount(), 0);
+    ASSERT_NE(loader->find(paths[0]), nullptr);
+    EXPECT_EQ(loader->find(paths[0])->from, PictureFrom::Stored);
+    EXPECT_EQ(loader->find(paths[0])->stretched.size(), large);
+}
+
+// The thumbnails' writes wait until the shown page is full, and then until the pages ahead are
+// decoded; they all get written, and the next visit decodes none of the photos.
+TEST_F(ThumbLoaderSharedTest, ThumbnailsAreWrittenOnceThePageIsFullAndServeTheNextVisit)
+{
+    for (int i = 0; i < 6; ++i)
+        writeBytes(paths[static_cast<std::size_t>(i)], quarters(640, 480));
+    const auto written = [&] { return stored(0, 6); };
+    const auto queuedWrites = [&] {
+        int count = 0;
+        for (const auto& job : run->queue().drain()) {
+            count += job.whenCalm ? 1 : 0;
+            run->queue().push(job);
+        }
+        return count;
+    };
+    loader->want(1, page(0, QSize(80, 60))); // three shown, three ahead
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(run->runNext());
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queuedWrites(), 0); // a cell of the page still waits
+    ASSERT_TRUE(run->runNext());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GT(queuedWrites(), 0);
+    EXPECT_EQ(queuedPositions(), (Strings { "3", "4", "5" })); // the page ahead first
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(run->runNext());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(written(), 0);
+    runAll();
+    EXPECT_EQ(written(), 6);
+    EXPECT_TRUE(loader->idle());
+
+    makeLoader(ThumbCache::defaultBudget());
+    useShared();
+    loader->want(1, page(0, QSize(80, 60)));
+    runAll();
+    EXPECT_EQ(loader->decodeCount(), 0);
 }
 
 TEST_F(ThumbLoaderTest, PanesOfAComparisonAreAllShownAndStayBeyondTheBudget)
