@@ -30,11 +30,12 @@ struct StampCheck {
 
 // One piece of work for a decoding thread: decode the file (unless `source` already holds its
 // picture) and stretch the picture: a thumbnail to the cell in the form asked for, a picture for
-// the view to the photo fitted into the view. A thumbnail that looks first is taken from the shared cache
-// when a valid one is stored there; else the camera's own small picture stands in (the decode then follows as
-// a job of its own) unless the decode would land within a frame; else the file is decoded. A broken photo's failure entry is stored in the
-// shared cache after the decode; the thumbnails themselves are written later, by jobs of their own
-// (storeThumbnail), once the pictures on screen are done.
+// the view to the photo fitted into the view. A thumbnail that looks first is taken from the
+// shared cache when a valid one is stored there; else the camera's own small picture stands in
+// (the decode then follows as a job of its own) unless the decode would land within a frame; else
+// the file is decoded. A broken photo's failure entry is stored in the shared cache after the
+// decode; the thumbnails themselves are written later, by jobs of their own (storeThumbnail), once
+// the pictures on screen are done.
 struct DecodeJob {
     std::uint64_t id = 0;
     std::string path;
