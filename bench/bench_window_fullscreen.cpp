@@ -1,8 +1,8 @@
 // window_page_fullscreen_24mp and revisit_fullscreen_24mp: the real window on 20 photos of 24 MP
-// (with a camera's capture time, no camera thumbnail) at 5 x 4, started at its designed size and made 1920 x 1080 right after it has opened its
-// folder (as a window manager maximises a window that remembers being maximised), from the
-// window's creation until every cell of the page holds its photo's own picture made for the full
-// screen's cells and has been painted with it. The first figure is a first visit (an empty desktop
+// (with a camera's capture time, no camera thumbnail) at 5 x 4, started at its designed size and made 1920 x
+// 1080 right after it has opened its folder (as a window manager maximises a window that remembers being
+// maximised), from the window's creation until every cell of the page holds its photo's own picture made for
+// the full screen's cells and has been painted with it. The first figure is a first visit (an empty desktop
 // thumbnail cache); the second visits the page again in a fresh window after such a first visit,
 // which must decode nothing. Against both, in turns, the djpeg loop over the same files.
 #include "bench_util.h"
@@ -105,8 +105,10 @@ std::map<int, int> storedSizes(const std::string& cache)
 {
     std::map<int, int> sizes;
     for (const int size : SharedThumbnails::kSizes) {
-        const QDir folder(QString::fromStdString(cache + "/thumbnails/" + SharedThumbnails::sizeFolder(size)));
-        const auto count = static_cast<int>(folder.entryList({ QStringLiteral("*.png") }, QDir::Files).size());
+        const QDir folder(
+            QString::fromStdString(cache + "/thumbnails/" + SharedThumbnails::sizeFolder(size)));
+        const auto count
+            = static_cast<int>(folder.entryList({ QStringLiteral("*.png") }, QDir::Files).size());
         if (count > 0)
             sizes[size] = count;
     }
@@ -135,8 +137,8 @@ int storedCount(const std::string& cache)
 // One visit of the folder in a fresh window (its own state folder) with the desktop's cache in
 // `cache`. With `awaitStores`, it waits before the window goes until the cache holds a thumbnail of
 // every photo (or none more comes for a few seconds), so that a revisit finds what this visit wrote.
-VisitRun visit(
-    const std::string& scratch, const std::string& folder, const std::string& cache, int serial, bool awaitStores)
+VisitRun visit(const std::string& scratch, const std::string& folder, const std::string& cache, int serial,
+    bool awaitStores)
 {
     SilentDialogs dialogs;
     ::setenv("XDG_STATE_HOME", (scratch + "/state-" + std::to_string(serial)).c_str(), 1);
@@ -208,8 +210,8 @@ void report(const char* figure, const std::vector<VisitRun>& runs, const Referen
         "most_decodes=%ld most_grid_paints=%d stored=%s photos=%d size=6000x4000 window=%dx%d cell=%dx%d "
         "load=%s-%s",
         median(cpu), median(reference.cpuMs), median(cpu) / ref, median(idle), median(idleCpu),
-        median(idleCpu) / ref, decodes, paints, sizes.c_str(), kPhotos, kFullScreen.width(), kFullScreen.height(),
-        cell.width(), cell.height(), loadBefore.c_str(), loadAverage().c_str());
+        median(idleCpu) / ref, decodes, paints, sizes.c_str(), kPhotos, kFullScreen.width(),
+        kFullScreen.height(), cell.width(), cell.height(), loadBefore.c_str(), loadAverage().c_str());
     printResult(figure, median(ms), ref, extra);
 }
 

@@ -22,9 +22,9 @@ namespace pelamira {
 // by piece, skipped data is never read); the windows are lent from one pool to every source, so
 // the program keeps as many as files are read at once. A window of a mebibyte keeps a photo's
 // pieces warm in the cache while libjpeg takes them in, and a window's memory small: a window as
-// large as the photo had each decoding thread's first photo fault in and zero its whole file. A file that grows while it is read is taken
-// as long as it was when opened; one that ends early ends in an end-of-image marker, so that
-// libjpeg finishes with what it has. libjpeg's warnings are ignored; its memory is limited a
+// large as the photo had each decoding thread's first photo fault in and zero its whole file. A
+// file that grows while it is read is taken as long as it was when opened; one that ends early
+// ends in an end-of-image marker, so that libjpeg finishes with what it has. libjpeg's warnings are ignored; its memory is limited a
 // little above kMaxCoefficientBytes, which each pass weighs first on the header alone.
 //
 // One source serves one thread.

@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <tuple>
 #include <new>
+#include <tuple>
 
 namespace pelamira {
 
@@ -257,9 +257,11 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
             }
             outcome.decoded = true;
             // A raw file's size says nothing of its preview's decode.
-            if (job.pace && outcome.stamp && !isRawFileName(job.path))
-                job.pace->note(outcome.stamp->size,
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+            if (job.pace && outcome.stamp && !isRawFileName(job.path)) {
+                const std::chrono::duration<double, std::milli> took
+                    = std::chrono::steady_clock::now() - started;
+                job.pace->note(outcome.stamp->size, took.count());
+            }
         } catch (const AppError& error) {
             outcome.error = error.what();
             outcome.broken = outcome.error == kPhotoBroken || outcome.error == kPhotoWrongFormat;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files.h"
+#include "thumbs/cell_aim.h"
 #include "thumbs/decode_pace.h"
 #include "thumbs/picture_key.h"
 #include "thumbs/preview_reader.h"
@@ -15,42 +16,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace pelamira {
-
-// The cell a thumbnail's job makes its picture for, and in which form. The loader changes it while
-// the job runs when the cells change meanwhile (a window maximised right after it opened its
-// folder), so that a decode already under way is stretched once, for the cells as they are when it
-// ends. Shared by the loader's thread and the job's.
-class CellAim {
-public:
-    CellAim(QSize cell, PictureFit fit)
-        : cell_(cell)
-        , fit_(fit)
-    {
-    }
-    void set(QSize cell, PictureFit fit)
-    {
-        std::lock_guard lock(mutex_);
-        cell_ = cell;
-        fit_ = fit;
-    }
-    std::pair<QSize, PictureFit> get() const
-    {
-        std::lock_guard lock(mutex_);
-        return { cell_, fit_ };
-    }
-
-private:
-    mutable std::mutex mutex_;
-    QSize cell_;
-    PictureFit fit_;
-};
 
 // A cached picture's photo and the file's version the picture was made from.
 struct StampCheck {
@@ -60,11 +30,12 @@ struct StampCheck {
 
 // One piece of work for a decoding thread: decode the file (unless `source` already holds its
 // picture) and stretch the picture: a thumbnail to the cell in the form asked for, a picture for
-// the view to the photo fitted into the view. A thumbnail that looks first is taken from the shared cache
-// when a valid one is stored there; else the camera's own small picture stands in (the decode then follows as
-// a job of its own) unless the decode would land within a frame; else the file is decoded. A broken photo's failure entry is stored in the
-// shared cache after the decode; the thumbnails themselves are written later, by jobs of their own
-// (storeThumbnail), once the pictures on screen are done.
+// the view to the photo fitted into the view. A thumbnail that looks first is taken from the
+// shared cache when a valid one is stored there; else the camera's own small picture stands in
+// (the decode then follows as a job of its own) unless the decode would land within a frame; else
+// the file is decoded. A broken photo's failure entry is stored in the shared cache after the
+// decode; the thumbnails themselves are written later, by jobs of their own (storeThumbnail), once
+// the pictures on screen are done.
 struct DecodeJob {
     std::uint64_t id = 0;
     std::string path;

@@ -436,7 +436,8 @@ void ThumbLoader::storeDecoded()
         // thumbnails of the maximised window's cells next time.
         QSize cell = next.cell;
         double ratio = next.pixelRatio;
-        if (const auto wanted = wanted_.find(key); wanted != wanted_.end() && !wanted->second.cell.isEmpty()) {
+        const auto wanted = wanted_.find(key);
+        if (wanted != wanted_.end() && !wanted->second.cell.isEmpty()) {
             cell = wanted->second.cell;
             ratio = wanted->second.pixelRatio;
         }
