@@ -62,6 +62,8 @@ JpegSource::Outcome MeterState::run(jpeg_decompress_struct& cinfo, JpegSource& s
     // several scans are all kept until its last scan, and any file's are all decoded.
     if (jpegCoefficientBytes(cinfo) > SharpnessMeter::kMaxCoefficientBytes)
         return Outcome::Failed;
+    if (jpeg_has_multiple_scans(&cinfo) && !source.holdDecodeMemory(jpegCoefficientBytes(cinfo)))
+        return Outcome::Cancelled;
 
     // Put out at a quarter, the luma alone where the file has one: the entropy decoding, which
     // nothing can spare, is nearly all the work left. (At an eighth libjpeg would not keep the

@@ -10,6 +10,8 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -98,6 +100,7 @@ struct JpegSource::State {
     std::function<void()> cancelCheckHook;
     Pass* pass = nullptr;
     JpegSource* owner = nullptr;
+    long long heldDecodeMemory = 0; // of the shared bound, until the read ends
 
     bool cancelRequested()
     {
@@ -317,6 +320,66 @@ bool JpegSource::readBytes(const unsigned char* data, std::size_t size, Pass& pa
     return read(pass, {});
 }
 
+namespace {
+
+// What every source holds of the shared bound on coefficient buffers.
+struct DecodeMemoryShare {
+    std::mutex mutex;
+    std::condition_variable released;
+    long long bound = 0;
+    long long held = 0;
+};
+
+DecodeMemoryShare& decodeMemoryShare()
+{
+    static DecodeMemoryShare share;
+    return share;
+}
+
+void releaseDecodeMemory(long long bytes)
+{
+    if (bytes <= 0)
+        return;
+    DecodeMemoryShare& share = decodeMemoryShare();
+    {
+        const std::lock_guard<std::mutex> lock(share.mutex);
+        share.held -= bytes;
+    }
+    share.released.notify_all();
+}
+
+} // namespace
+
+void JpegSource::setSharedDecodeMemoryBound(long long bytes)
+{
+    DecodeMemoryShare& share = decodeMemoryShare();
+    {
+        const std::lock_guard<std::mutex> lock(share.mutex);
+        share.bound = std::max(0LL, bytes);
+    }
+    share.released.notify_all();
+}
+
+bool JpegSource::holdDecodeMemory(long long bytes)
+{
+    State& s = *state_;
+    if (bytes <= 0)
+        return true;
+    DecodeMemoryShare& share = decodeMemoryShare();
+    std::unique_lock<std::mutex> lock(share.mutex);
+    // Waits are looked at every few tens of milliseconds, for a cancel that nobody signals here.
+    while (s.cancelCheckHook && share.bound > 0 && share.held > 0 && share.held + bytes > share.bound) {
+        lock.unlock();
+        if (s.cancelRequested())
+            return false;
+        lock.lock();
+        share.released.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    share.held += bytes;
+    s.heldDecodeMemory += bytes;
+    return true;
+}
+
 bool JpegSource::read(Pass& pass, const std::string& path)
 {
     State& s = *state_;
@@ -343,6 +406,8 @@ bool JpegSource::read(Pass& pass, const std::string& path)
     // error at any point, even inside jpeg_create_decompress.
     const auto finish = [&s] {
         jpeg_destroy_decompress(&s.cinfo);
+        releaseDecodeMemory(s.heldDecodeMemory);
+        s.heldDecodeMemory = 0;
         s.pass = nullptr;
         s.cancelled = nullptr;
         s.memory = nullptr;

@@ -76,6 +76,20 @@ public:
     // The pass running on the decompressor, for callbacks a pass gives libjpeg itself.
     static Pass& passOf(jpeg_decompress_struct* cinfo);
 
+    // What the reads of the program's sources hold at once of memory of their own while they
+    // decode a file of several scans (all its coefficients, and the picture it is decoded into,
+    // until the read ends and the picture goes to its owner) stays within `bytes`: as many
+    // decoding threads as cores would otherwise multiply the largest photos' buffers, which the
+    // pictures' budget cannot see. 0, the default: no bound.
+    static void setSharedDecodeMemoryBound(long long bytes);
+    // From a pass, once the header is read and before libjpeg allocates the coefficients: holds
+    // `bytes` of the bound until this read ends. A source whose reads give way to more urgent work
+    // (one with a cancel check hook, which pauses there) gives way here too: it waits until the
+    // bytes fit beside what the others hold (one alone may always go on). One without (the urgent
+    // work itself) takes them at once, so that a wait never waits on a read that is paused for it.
+    // False when the read is cancelled while it waits.
+    bool holdDecodeMemory(long long bytes);
+
     // libjpeg's state and the read's, kept in the source file with libjpeg's callbacks.
     struct State;
 

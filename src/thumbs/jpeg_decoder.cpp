@@ -229,8 +229,12 @@ JpegSource::Outcome DecodeState::run(jpeg_decompress_struct& cinfo, JpegSource& 
     jpeg_calc_output_dimensions(&cinfo);
     if (outputPixels(cinfo) > settings.maxPixels)
         return Outcome::Failed;
-    if (jpeg_has_multiple_scans(&cinfo) && jpegCoefficientBytes(cinfo) > JpegDecoder::kMaxCoefficientBytes)
-        return Outcome::Failed;
+    if (jpeg_has_multiple_scans(&cinfo)) {
+        if (jpegCoefficientBytes(cinfo) > JpegDecoder::kMaxCoefficientBytes)
+            return Outcome::Failed;
+        if (!source.holdDecodeMemory(jpegCoefficientBytes(cinfo) + outputPixels(cinfo) * 4))
+            return Outcome::Cancelled;
+    }
 
     jpeg_start_decompress(&cinfo);
     if (outputPixels(cinfo) > settings.maxPixels)

@@ -31,14 +31,31 @@ ThumbCache::ThumbCache(std::size_t budgetBytes)
 {
 }
 
-std::size_t ThumbCache::defaultBudget()
+namespace {
+
+// A quarter of the machine's memory; nothing when it cannot be told.
+std::size_t quarterOfMemory()
 {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0)
-        return kMaxBudget;
-    const auto quarter = static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
-    return std::min(kMaxBudget, quarter);
+        return 0;
+    return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
+}
+
+} // namespace
+
+std::size_t ThumbCache::defaultBudget()
+{
+    const std::size_t quarter = quarterOfMemory();
+    return quarter == 0 ? kMaxBudget : std::min(kMaxBudget, quarter);
+}
+
+std::size_t ThumbCache::decodeMemoryBound(std::size_t budget, int threads)
+{
+    const std::size_t rest = budget - std::min(budget, pictureBudget(budget, threads));
+    const std::size_t quarter = quarterOfMemory();
+    return std::max(rest, quarter > budget ? quarter - budget : 0);
 }
 
 std::size_t ThumbCache::pictureBudget(std::size_t budget, int threads)

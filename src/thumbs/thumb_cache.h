@@ -68,6 +68,11 @@ public:
     // turned upright, its picture takes twice 13 MiB while it is turned), so that the whole stays
     // within the budget. Never less than half of it.
     static std::size_t pictureBudget(std::size_t budget, int threads);
+    // What the decoders may hold at once beside the pictures (JpegSource's shared bound): the rest
+    // of the budget, or, where the machine has more, what a quarter of its memory leaves beside
+    // the budget: a machine of many cores and little memory decodes as many progressive photos
+    // at once as fit, one of much memory all it has threads for.
+    static std::size_t decodeMemoryBound(std::size_t budget, int threads);
 
     const ThumbEntry* find(const PictureKey& key) const;
     // Stores the entry (replacing one of the same key) and evicts down to the budget. The entry

@@ -1,5 +1,7 @@
 #include "thumbs/thumb_loader.h"
 
+#include "formats/jpeg_source.h"
+
 #include <QMetaObject>
 
 #include <algorithm>
@@ -22,6 +24,10 @@ ThumbLoader::ThumbLoader(std::unique_ptr<DecodeExecutor> executor, std::size_t b
     , cache_(ThumbCache::pictureBudget(budgetBytes, executor_->threadCount()))
     , storeDelay_(new QTimer(this))
 {
+    // As many progressive photos' coefficients and pictures at once as the memory allows,
+    // whatever the number of threads.
+    JpegSource::setSharedDecodeMemoryBound(
+        static_cast<long long>(ThumbCache::decodeMemoryBound(budgetBytes, executor_->threadCount())));
     storeDelay_->setSingleShot(true);
     storeDelay_->setInterval(kStoreDelayMs);
     connect(storeDelay_, &QTimer::timeout, this, &ThumbLoader::storeDecoded);

@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace pelamira {
 namespace {
@@ -158,6 +161,95 @@ TEST_F(JpegSourceTest, StopsWhenCancelledBeforeOrDuringTheRead)
     GreyPass again;
     EXPECT_TRUE(source.readFile(dir.file("photo.jpg"), again));
     EXPECT_EQ(again.width, 32);
+}
+
+} // namespace
+} // namespace pelamira
+
+namespace pelamira {
+namespace {
+
+// Holds `bytes` of the shared bound, then waits for `release` before it ends its read.
+struct HoldingPass : JpegSource::Pass {
+    long long bytes = 0;
+    std::atomic<bool>* release = nullptr;
+    std::atomic<bool> holding { false };
+    bool held = false;
+
+    JpegSource::Outcome run(jpeg_decompress_struct& cinfo, JpegSource& source) override
+    {
+        jpeg_read_header(&cinfo, TRUE);
+        held = source.holdDecodeMemory(bytes);
+        if (!held)
+            return JpegSource::Outcome::Cancelled;
+        holding = true;
+        while (release && !release->load())
+            std::this_thread::yield();
+        return JpegSource::Outcome::Done;
+    }
+};
+
+TEST(JpegSourceBoundTest, ReadsThatGiveWayWaitForTheSharedDecodeMemoryAndUrgentOnesDoNot)
+{
+    const std::string jpeg = test::encodeJpeg(16, 16, JpegKind::Progressive, [](int, int) { return test::Rgb { 9, 9, 9 }; });
+    const auto* data = reinterpret_cast<const unsigned char*>(jpeg.data());
+    JpegSource::setSharedDecodeMemoryBound(100);
+    struct Restore {
+        ~Restore() { JpegSource::setSharedDecodeMemoryBound(0); }
+    } restore;
+
+    // The first read holds 80 of 100 until it is let go.
+    std::atomic<bool> releaseFirst { false };
+    HoldingPass first;
+    first.bytes = 80;
+    first.release = &releaseFirst;
+    JpegSource firstSource;
+    std::thread firstThread([&] { firstSource.readBytes(data, jpeg.size(), first); });
+    while (!first.holding)
+        std::this_thread::yield();
+
+    // A read that gives way (it has a hook) waits for 40 more...
+    HoldingPass waiting;
+    waiting.bytes = 40;
+    JpegSource waitingSource;
+    waitingSource.setCancelCheckHook([] {});
+    std::thread waitingThread([&] { waitingSource.readBytes(data, jpeg.size(), waiting); });
+    // ...while an urgent one (no hook) takes its 40 at once, over the bound.
+    HoldingPass urgent;
+    urgent.bytes = 40;
+    JpegSource urgentSource;
+    EXPECT_TRUE(urgentSource.readBytes(data, jpeg.size(), urgent));
+    EXPECT_TRUE(urgent.held);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(waiting.holding);
+    // Once the first lets go, the waiting read goes on.
+    releaseFirst = true;
+    firstThread.join();
+    waitingThread.join();
+    EXPECT_TRUE(waiting.held);
+
+    // A read cancelled while it waits ends as cancelled, holding nothing.
+    std::atomic<bool> releaseAgain { false };
+    HoldingPass again;
+    again.bytes = 90;
+    again.release = &releaseAgain;
+    std::thread againThread([&] { firstSource.readBytes(data, jpeg.size(), again); });
+    while (!again.holding)
+        std::this_thread::yield();
+    std::atomic<bool> cancelled { false };
+    HoldingPass cancelledPass;
+    cancelledPass.bytes = 20;
+    waitingSource.setCancelCheckHook([&] { cancelled = true; });
+    EXPECT_FALSE(waitingSource.readBytes(data, jpeg.size(), cancelledPass, &cancelled));
+    EXPECT_FALSE(cancelledPass.held);
+    releaseAgain = true;
+    againThread.join();
+    // Nothing is left held: one read may take the whole bound again at once.
+    HoldingPass whole;
+    whole.bytes = 100;
+    JpegSource wholeSource;
+    wholeSource.setCancelCheckHook([] {});
+    EXPECT_TRUE(wholeSource.readBytes(data, jpeg.size(), whole));
 }
 
 } // namespace
