@@ -38,40 +38,15 @@ double freeGiB(const std::string& path)
 // Photo-sized files whose bytes do not compress or repeat, so no layer can shortcut them.
 void writePhotos(const std::vector<std::string>& paths)
 {
-    std::vector<std::uint64_t> words(kPhotoBytes / sizeof(std::uint64_t));
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (const auto& path : paths) {
-        for (auto& word : words) {
-            state += 0x9E3779B97F4A7C15ull;
-            std::uint64_t z = state;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            word = z ^ (z >> 31);
-        }
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(kPhotoBytes));
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            std::exit(2);
-        }
-    }
-}
-
-// Written-back pages of the previous run must not slow the next one down.
-void flushFileSystem(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::syncfs(fd);
-        ::close(fd);
-    }
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        writeNoise(paths[i], kPhotoBytes, i);
 }
 
 void dropTree(const std::string& path)
 {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
-    flushFileSystem(std::filesystem::path(path).parent_path().string());
+    syncFileSystem(std::filesystem::path(path).parent_path().string());
 }
 
 std::string shellQuote(const std::string& text)
@@ -111,7 +86,7 @@ int runCopy()
     std::printf("copy: writing %d photos of %zu bytes...\n", photoCount, kPhotoBytes);
     std::fflush(stdout);
     writePhotos(photos);
-    flushFileSystem(scratch.path());
+    syncFileSystem(scratch.path());
 
     SelectList selection;
     int copies = 0;

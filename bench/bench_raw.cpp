@@ -184,30 +184,6 @@ void listPairs(const std::string& scratch)
 
 // --- copy_pairs ------------------------------------------------------------------------------
 
-void writeNoise(const std::string& path, std::size_t bytes, std::uint64_t seed)
-{
-    std::vector<std::uint64_t> words(bytes / sizeof(std::uint64_t));
-    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-    for (auto& word : words) {
-        state += 0x9E3779B97F4A7C15ull;
-        std::uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        word = z ^ (z >> 31);
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(bytes));
-}
-
-void syncFolder(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::syncfs(fd);
-        ::close(fd);
-    }
-}
-
 void copyPairs(const std::string& scratch)
 {
     constexpr int kPairs = 500;
@@ -238,7 +214,7 @@ void copyPairs(const std::string& scratch)
     }
     request.selection = &selection;
     request.categoryNames = { "a", "b", "c", "d", "e", "f" };
-    syncFolder(source);
+    syncFileSystem(source);
 
     int serial = 0;
     const auto ours = [&] {
@@ -251,7 +227,7 @@ void copyPairs(const std::string& scratch)
                 std::exit(2);
         });
         std::filesystem::remove_all(request.homeFolder);
-        syncFolder(home);
+        syncFileSystem(home);
         return ms;
     };
     const auto reference = [&] {
@@ -259,7 +235,7 @@ void copyPairs(const std::string& scratch)
         makeDir(target);
         const double ms = timeMs([&] { shell("cp --preserve=timestamps" + files + " '" + target + "'"); });
         std::filesystem::remove_all(target);
-        syncFolder(home);
+        syncFileSystem(home);
         return ms;
     };
     ours();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,6 +24,12 @@ double timeMs(const std::function<void()>& function);
 double medianMs(int runs, const std::function<void()>& function);
 // Runs a shell command, returning its exit status.
 int shell(const std::string& command);
+// A file of `bytes` bytes that do not compress or repeat (the seed varies them), so that no layer
+// can shortcut reading or copying it; exits when it cannot be written.
+void writeNoise(const std::string& path, std::size_t bytes, std::uint64_t seed);
+// Writes back what the file system holding `path` (a folder) has in memory, so that one run's
+// written pages do not slow the next one down.
+void syncFileSystem(const std::string& path);
 // The reference decode: djpeg at eighths/8 with the fast integer IDCT into /dev/null, over the files
 // one after the other, failing at the first that fails. `nosmooth` as thumbnails are decoded (no
 // fancy upsampling); without it as pictures for the view are.

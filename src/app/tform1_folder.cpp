@@ -1,5 +1,7 @@
 #include "app/tform1.h"
 
+#include "photos/jpg_list.h"
+
 #include "photos/page.h"
 #include "platform/app_error.h"
 #include "platform/files.h"
@@ -16,7 +18,6 @@ namespace pelamira {
 namespace {
 
 const char* const kSection = "PARAMETER";
-const char* const kPhotoMask = "*.JPG";
 
 } // namespace
 
@@ -45,7 +46,7 @@ void TForm1::FormActivate()
     SpinEdit2->setValue(SettingsIni->readInteger(kSection, "SpinEdit2_Value", SpinEdit2->minimum()));
     if (isDirectory(session_->sourceDir())) {
         const Opening opening(*this);
-        LoadJpgList(session_->sourceDir() + kPathSeparator + kPhotoMask);
+        LoadJpgList(photoListPattern(session_->sourceDir()));
         openSelectionAndShowFolder();
     }
     ResizeGrid();
@@ -88,7 +89,7 @@ void TForm1::openFolder(const std::string& folder)
     }
     rememberLastPhoto();
     session_->setSourceDir(folder);
-    LoadJpgList(folder + kPathSeparator + kPhotoMask);
+    LoadJpgList(photoListPattern(folder));
     openSelectionAndShowFolder();
 }
 

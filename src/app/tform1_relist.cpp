@@ -1,5 +1,7 @@
 #include "app/tform1.h"
 
+#include "photos/jpg_list.h"
+
 #include "formats/raw_names.h"
 #include "platform/paths.h"
 #include "platform/qt/folder_watch.h"
@@ -15,7 +17,6 @@ namespace pelamira {
 
 namespace {
 
-const char* const kPhotoMask = "*.JPG";
 // While the compare view holds its photos by their places, a new listing waits for it to close.
 constexpr int kRelistRetryMs = 1000;
 
@@ -60,7 +61,7 @@ void TForm1::relistFolder()
     }
     const ListedPlace place = listedPlace();
     const SortingSession::Relisted relisted
-        = session_->relistPhotos(session_->sourceDir() + kPathSeparator + kPhotoMask);
+        = session_->relistPhotos(photoListPattern(session_->sourceDir()));
     if (!relisted.changed)
         return;
     showListedAgain(place);

@@ -1,4 +1,6 @@
 #include "app/tform1.h"
+
+#include "photos/jpg_list.h"
 #include "app/bevel_panel.h"
 
 #include "platform/app_error.h"
@@ -26,7 +28,6 @@ namespace pelamira {
 
 namespace {
 
-const char* const kPhotoMask = "*.JPG";
 const char* const kSidecarsKey = "xmp.sidecars";
 const char* const kRejectKey = "xmp.reject";
 const char* const kSidecarNameKey = "xmp.sidecar_name";
@@ -236,7 +237,7 @@ void TForm1::moveShotsAside(int category)
     const ListedPlace place = listedPlace();
     std::optional<WaitCursor> working(std::in_place);
     const SortingSession::MovedAside moved
-        = session_->moveAside(category, session_->sourceDir() + kPathSeparator + kPhotoMask);
+        = session_->moveAside(category, photoListPattern(session_->sourceDir()));
     working.reset();
     if (moved.done) {
         showListedAgain(place);

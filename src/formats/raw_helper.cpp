@@ -108,7 +108,8 @@ void putShooting(Writer& w, const ShootingData& s)
     w.putOptional(s.exposureTime);
     w.putOptional(s.iso);
     w.putOptional(s.exposureBias);
-    w.putOptional(s.flashFired);
+    // As a byte: a bool's storage takes only 0 and 1, which the other side cannot assume.
+    w.putOptional(s.flashFired ? std::optional<unsigned char>(*s.flashFired ? 1 : 0) : std::nullopt);
 }
 
 // What came from the helper, made as safe to show as a file's own fields are.
@@ -132,7 +133,8 @@ ShootingData takeShooting(Reader& r)
     s.iso = iso ? plausibleIso(*iso) : std::nullopt;
     const auto bias = finite(r.takeOptional<double>());
     s.exposureBias = bias ? plausibleBias(*bias) : std::nullopt;
-    s.flashFired = r.takeOptional<bool>();
+    const auto flash = r.takeOptional<unsigned char>();
+    s.flashFired = flash ? std::optional<bool>(*flash != 0) : std::nullopt;
     return s;
 }
 

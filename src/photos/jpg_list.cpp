@@ -180,6 +180,11 @@ void forEachFileName(const std::string& folder, const std::function<bool(std::st
     readFolder(folder, want, take);
 }
 
+std::string photoListPattern(const std::string& folder)
+{
+    return folder + kPathSeparator + kPhotoMask;
+}
+
 void loadJpgList(const std::string& pattern, PhotoList& target)
 {
     const std::string folder = folderPart(pattern);

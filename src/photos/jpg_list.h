@@ -9,6 +9,11 @@ namespace pelamira {
 
 using PhotoList = std::vector<std::string>;
 
+// The mask the program lists a folder's photos by, and the pattern of a folder's listing (the
+// folder, the separator, the mask) that loadJpgList and the shot table take.
+inline constexpr char kPhotoMask[] = "*.JPG";
+std::string photoListPattern(const std::string& folder);
+
 // Fills the target with the files of the pattern's folder part whose names match its mask
 // (the program passes folder + "/*.JPG"; the mask is matched without regard to letter case),
 // each entry being the folder part exactly as passed plus the name, sorted with the list
