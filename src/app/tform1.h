@@ -464,6 +464,9 @@ private:
     void buildBursts();
     // The grid's tooltip: the keys and the signs, with the burst gap in use.
     QString gridKeys() const;
+    // Opens the burst scanner on the session's photo list when it has another; false when there
+    // is nothing to follow.
+    bool openBurstList();
     void followBursts();
     void drawBurstSigns(long long photo, const QRect& cell, QPainter& canvas);
     void drawRawSign(long long photo, const QRect& cell, QPainter& canvas);

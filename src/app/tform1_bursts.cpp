@@ -54,15 +54,22 @@ void TForm1::buildBursts()
     });
 }
 
-void TForm1::followBursts()
+bool TForm1::openBurstList()
 {
     if (!burstScanner_)
-        return;
+        return false;
     if (burstScanner_->list() != session_->photoListId()) {
         if (session_->photoList().empty() && burstScanner_->list() == 0)
-            return;
+            return false;
         burstScanner_->open(session_->photoListId(), session_->sourceDir(), session_->photoList());
     }
+    return true;
+}
+
+void TForm1::followBursts()
+{
+    if (!openBurstList())
+        return;
     const Page page = gridPage();
     const std::size_t count = session_->shownCount();
     std::vector<long long> shown;

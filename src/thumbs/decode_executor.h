@@ -22,6 +22,10 @@ public:
     // How many jobs run at once, apart from the short overlap when a shown picture comes while
     // other work runs (paused at once).
     virtual int threadCount() const = 0;
+    // Told on the loader's thread each time it has put pictures' jobs in the queue. Threads of
+    // their own hear of them from the queue; an executor that works on the loader's thread may run
+    // them here, as a thread might before the loader's thread goes on.
+    virtual void queued() { }
 };
 
 // One thread per core (or as many as asked), each with its own decoders, at a lower priority than

@@ -249,6 +249,7 @@ void ThumbLoader::rebuild(bool check)
     wanted_ = std::move(next);
     queue_.assignPictures(std::move(queued));
     countShown();
+    executor_->queued();
 }
 
 void ThumbLoader::wantAlso(std::uint64_t list, ThumbWant item)
@@ -269,6 +270,7 @@ void ThumbLoader::wantAlso(std::uint64_t list, ThumbWant item)
     // Kept with the grid's wants, so that a want of the view leaves it wanted.
     grid.items.push_back(std::move(item));
     countShown();
+    executor_->queued();
 }
 
 bool ThumbLoader::pending(const std::string& path, PictureKind kind) const

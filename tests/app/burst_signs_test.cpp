@@ -1,3 +1,4 @@
+#include "support/manual_executor.h"
 #include "support/window_fixture.h"
 #include "view/photo_panes.h"
 
@@ -44,6 +45,47 @@ protected:
             && std::abs(qBlue(pixel) - want.blue()) <= tolerance;
     }
 };
+
+// A decode that starts the instant the page asks for it already knows which photos can be in a
+// burst: photos minutes apart are decoded without a sharpness score (a sixth of a decode each),
+// photos within the gap get theirs on the way.
+TEST_F(BurstSignsTest, DecodesStartedAtOnceScoreOnlyPhotosThatCanBeInABurst)
+{
+    const struct {
+        const char* name;
+        const char* times[3];
+        bool scored;
+    } cases[] = {
+        { "apart", { "2026:05:01 10:00:00", "2026:05:01 10:05:00", "2026:05:01 10:10:00" }, false },
+        { "close", { "2026:05:01 10:00:00", "2026:05:01 10:00:01", "2026:05:01 10:00:02" }, true },
+    };
+    for (const auto& c : cases) {
+        const std::string folder = temp.file(c.name);
+        makeDir(folder);
+        for (int i = 0; i < 3; ++i)
+            std::ofstream(folder + "/IMG_000" + std::to_string(i) + ".JPG", std::ios::binary)
+                << encodeSeriesFrame(160, 120, c.times[i], "", i == 1);
+        auto manual = std::make_unique<ManualExecutor>();
+        manual->eager = true;
+        ManualExecutor& run = *manual;
+        executor = std::move(manual);
+        TForm1& w = startIn(folder, 5, 3);
+        const auto settled = [&] {
+            while (run.runNext()) {
+            }
+            QCoreApplication::processEvents();
+            for (long long photo = 0; photo < 3; ++photo)
+                if (!w.burstScanner().facts(photo) || !w.burstScanner().facts(photo)->headerRead
+                    || !w.thumbLoader().find(w.session().photoList()[static_cast<std::size_t>(photo)]))
+                    return false;
+            return w.burstScanner().busy() == 0;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(settled, 30000)) << c.name;
+        for (long long photo = 0; photo < 3; ++photo)
+            EXPECT_EQ(w.burstScanner().facts(photo)->sharpness.has_value(), c.scored) << c.name << " " << photo;
+        closeWindow();
+    }
+}
 
 TEST_F(BurstSignsTest, CellsCarryTheirBurstsBandAndTheSharpestItsStar)
 {

@@ -18,6 +18,15 @@ public:
         deliver_ = std::move(deliver);
     }
     void stop() override { }
+    // With `eager`, every job waiting when the loader has queued pictures runs there and then, on
+    // the loader's thread: as threads that take each job the instant it is queued, before the
+    // loader's caller goes on.
+    bool eager = false;
+    void queued() override
+    {
+        while (eager && runNext()) {
+        }
+    }
     // Its one decoder works on the test's thread and holds nothing between jobs worth reserving.
     int threadCount() const override { return 0; }
 
