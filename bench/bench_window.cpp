@@ -3,6 +3,7 @@
 #include "bench_util.h"
 
 #include "platform/files.h"
+#include "thumbs/decode_executor.h"
 #include "thumbs/thumb_cache.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@
 namespace pelamira::bench {
 
 std::unique_ptr<TForm1> makeWindow(Dialogs& dialogs, const std::string& scratch, const std::string& folder,
-    int columns, int rows, int gridWidth, int gridHeight)
+    int columns, int rows, int gridWidth, int gridHeight, int decoders)
 {
     ensureApplication();
     static std::atomic<int> serial { 0 };
@@ -26,7 +27,8 @@ std::unique_ptr<TForm1> makeWindow(Dialogs& dialogs, const std::string& scratch,
     std::ofstream(bin + "/pelamira.ini")
         << "[PARAMETER]\r\nLastOpenPath=" << folder << "\r\nSpinEdit1_Value=" << columns
         << "\r\nSpinEdit2_Value=" << rows << "\r\n";
-    auto form = std::make_unique<TForm1>(dialogs, bin + "/pelamira");
+    auto form = std::make_unique<TForm1>(dialogs, bin + "/pelamira", nullptr,
+        decoders > 0 ? std::make_unique<ThreadPoolExecutor>(decoders) : nullptr);
     // The window's figures are the decode's: the shared cache would serve every opening after the
     // first (revisit_page_24mp measures it).
     form->thumbLoader().setSharedThumbnails(nullptr);

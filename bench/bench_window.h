@@ -27,9 +27,10 @@ public:
 };
 
 // A main window "installed" in a fresh folder below `scratch`, set to open `folder` at
-// columns x rows with a grid of gridWidth x gridHeight, shown but not yet activated.
+// columns x rows with a grid of gridWidth x gridHeight, shown but not yet activated. Its thumbnails
+// are decoded on `decoders` threads of each kind (0: one per core, as the program does).
 std::unique_ptr<TForm1> makeWindow(Dialogs& dialogs, const std::string& scratch, const std::string& folder,
-    int columns, int rows, int gridWidth, int gridHeight);
+    int columns, int rows, int gridWidth, int gridHeight, int decoders = 0);
 
 // Runs the event loop until the window's loader has nothing left to do.
 void waitIdle(TForm1& form);

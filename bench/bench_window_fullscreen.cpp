@@ -20,10 +20,12 @@
 #include <QEvent>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +33,15 @@ namespace pelamira::bench {
 namespace {
 
 constexpr int kRuns = 7;
+
+// PELAMIRA_BENCH_DECODERS=N holds the window's decoding threads to N of each kind (the program
+// itself takes one per core), for the table of threads against time and CPU in bench/README.md.
+int decoders()
+{
+    const char* text = std::getenv("PELAMIRA_BENCH_DECODERS");
+    const int count = text ? std::atoi(text) : 0;
+    return count > 0 && count <= 256 ? count : 0;
+}
 constexpr int kPhotos = 20;
 const QSize kFullScreen(1920, 1080);
 
@@ -87,6 +98,7 @@ struct VisitRun {
     double cpuMs = 0; // the process's CPU time over the same span (every thread)
     double idleMs = 0; // until nothing is left to do (the thumbnails for the desktop's cache written)
     double idleCpuMs = 0;
+    double decodeCpuMs = 0; // the decoding threads' CPU time in the decodes themselves, over the first span
     long decodes = 0;
     int paints = 0; // of the grid, until the page was shown
     QSize cell;
@@ -148,7 +160,7 @@ VisitRun visit(const std::string& scratch, const std::string& folder, const std:
     const double cpuBefore = processCpuMs();
     clock.start();
     // The designed size first: the window manager's maximising comes after the window has opened.
-    auto form = makeWindow(dialogs, scratch, folder, 5, 4, 800, 470);
+    auto form = makeWindow(dialogs, scratch, folder, 5, 4, 800, 470, decoders());
     form->thumbLoader().setSharedThumbnails(SharedThumbnails::fromEnvironment());
     DecodedPagePainted painted(*form);
     form->FormActivate();
@@ -157,6 +169,7 @@ VisitRun visit(const std::string& scratch, const std::string& folder, const std:
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     result.ms = clock.nsecsElapsed() / 1e6;
     result.cpuMs = processCpuMs() - cpuBefore;
+    result.decodeCpuMs = form->thumbLoader().decodeCpuMs();
     result.paints = painted.paints;
     result.cell = QSize(form->DrawGrid1->defaultColWidth(), form->DrawGrid1->defaultRowHeight());
     waitIdle(*form);
@@ -191,7 +204,7 @@ struct Reference {
 void report(const char* figure, const std::vector<VisitRun>& runs, const Reference& reference,
     const std::string& sizes, const std::string& loadBefore)
 {
-    std::vector<double> ms, cpu, idle, idleCpu;
+    std::vector<double> ms, cpu, idle, idleCpu, decodeCpu, beyond;
     long decodes = 0;
     int paints = 0;
     for (const VisitRun& run : runs) {
@@ -199,27 +212,32 @@ void report(const char* figure, const std::vector<VisitRun>& runs, const Referen
         cpu.push_back(run.cpuMs);
         idle.push_back(run.idleMs);
         idleCpu.push_back(run.idleCpuMs);
+        decodeCpu.push_back(run.decodeCpuMs);
+        beyond.push_back(run.cpuMs - run.decodeCpuMs);
         decodes = std::max(decodes, run.decodes);
         paints = std::max(paints, run.paints);
     }
     const double ref = median(reference.ms);
     const QSize cell = runs.empty() ? QSize() : runs.front().cell;
-    char extra[600];
+    char extra[700];
     std::snprintf(extra, sizeof extra,
-        "ours_cpu_ms=%.0f ref_cpu_ms=%.0f cpu_ratio=%.3f idle_ms=%.0f idle_cpu_ms=%.0f idle_cpu_ratio=%.3f "
+        "ours_cpu_ms=%.0f ref_cpu_ms=%.0f cpu_ratio=%.3f decode_cpu_ms=%.0f decode_cpu_ratio=%.3f "
+        "beyond_decode_cpu_ms=%.0f idle_ms=%.0f idle_cpu_ms=%.0f idle_cpu_ratio=%.3f "
         "most_decodes=%ld most_grid_paints=%d stored=%s photos=%d size=6000x4000 window=%dx%d cell=%dx%d "
-        "load=%s-%s",
-        median(cpu), median(reference.cpuMs), median(cpu) / ref, median(idle), median(idleCpu),
-        median(idleCpu) / ref, decodes, paints, sizes.c_str(), kPhotos, kFullScreen.width(),
-        kFullScreen.height(), cell.width(), cell.height(), loadBefore.c_str(), loadAverage().c_str());
+        "decoders=%d load=%s-%s",
+        median(cpu), median(reference.cpuMs), median(cpu) / ref, median(decodeCpu), median(decodeCpu) / ref,
+        median(beyond), median(idle), median(idleCpu), median(idleCpu) / ref, decodes, paints, sizes.c_str(),
+        kPhotos, kFullScreen.width(), kFullScreen.height(), cell.width(), cell.height(),
+        decoders() > 0 ? decoders() : static_cast<int>(std::thread::hardware_concurrency()), loadBefore.c_str(),
+        loadAverage().c_str());
     printResult(figure, median(ms), ref, extra);
 }
 
 void printRun(int run, const VisitRun& visit, const Reference& reference)
 {
-    std::printf("  run %d: window %.1f ms (CPU %.0f ms, %ld decodes, %d grid paints; idle after %.0f ms, CPU "
-                "%.0f ms), djpeg loop %.1f ms (CPU %.0f ms): %.3f, CPU %.3f; load %s\n",
-        run, visit.ms, visit.cpuMs, visit.decodes, visit.paints, visit.idleMs, visit.idleCpuMs,
+    std::printf("  run %d: window %.1f ms (CPU %.0f ms, of it %.0f ms in %ld decodes; %d grid paints; idle after "
+                "%.0f ms, CPU %.0f ms), djpeg loop %.1f ms (CPU %.0f ms): %.3f, CPU %.3f; load %s\n",
+        run, visit.ms, visit.cpuMs, visit.decodeCpuMs, visit.decodes, visit.paints, visit.idleMs, visit.idleCpuMs,
         reference.ms.back(), reference.cpuMs.back(), visit.ms / reference.ms.back(),
         visit.cpuMs / reference.ms.back(), loadAverage().c_str());
     std::fflush(stdout);

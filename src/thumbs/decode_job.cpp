@@ -12,9 +12,18 @@
 #include <new>
 #include <tuple>
 
+#include <time.h>
+
 namespace pelamira {
 
 namespace {
+
+double threadCpuMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // The orientation that turns an upright picture back as the photo stores it.
 int storedOrientation(int orientation)
@@ -250,8 +259,11 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         // read again next time, never the other way round.
         outcome.stamp = fileStamp(job.path);
         const auto started = std::chrono::steady_clock::now();
+        const double cpuBefore = threadCpuMs();
         try {
-            if (!decode(job, readers, outcome)) {
+            const bool done = decode(job, readers, outcome);
+            outcome.decodeCpuMs = threadCpuMs() - cpuBefore;
+            if (!done) {
                 outcome.cancelled = true;
                 return outcome;
             }
@@ -263,11 +275,13 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
                 job.pace->note(outcome.stamp->size, took.count());
             }
         } catch (const AppError& error) {
+            outcome.decodeCpuMs = threadCpuMs() - cpuBefore;
             outcome.error = error.what();
             outcome.broken = outcome.error == kPhotoBroken || outcome.error == kPhotoWrongFormat;
             outcome.picture = QImage();
             return outcome;
         } catch (const std::bad_alloc&) {
+            outcome.decodeCpuMs = threadCpuMs() - cpuBefore;
             outcome.error = kPhotoBroken;
             outcome.picture = QImage();
             return outcome;

@@ -93,6 +93,7 @@ struct DecodeOutcome {
     bool decoded = false; // a picture was made anew (not only stretched) ...
     PictureFrom from = PictureFrom::Photo; // ... from this
     bool cancelled = false;
+    double decodeCpuMs = 0; // the decoding thread's CPU time spent reading the file into the picture
     std::vector<StampCheck> stale; // of the job's checks, those whose file changed (as they were given)
 };
 

@@ -314,6 +314,7 @@ void ThumbLoader::receive(DecodeOutcome outcome)
     jobs_.erase(running);
     if (outcome.decoded && outcome.from == PictureFrom::Photo)
         ++decodeCount_;
+    decodeCpuMs_ += outcome.decodeCpuMs;
     const PictureKey key { outcome.path, outcome.kind };
     // Told with the photo's place while its picture is wanted (a folder's worth of names need not
     // be looked up by path), even when this job's picture has been replaced: the score stays true

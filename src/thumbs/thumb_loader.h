@@ -111,6 +111,9 @@ public:
 
     // Files decoded so far (stretches of cached pictures, stored and camera thumbnails not counted).
     long decodeCount() const { return decodeCount_; }
+    // The decoding threads' CPU time spent reading files into pictures for this loader's jobs
+    // (failed and cancelled decodes included, once their outcomes have come back), in ms.
+    double decodeCpuMs() const { return decodeCpuMs_; }
 
     // The desktop's thumbnail cache read and written (by default the user's, from the
     // environment); null for none. Jobs made from then on use it.
@@ -223,6 +226,7 @@ private:
     int nextOrder_ = 0;
     int shownPending_ = 0;
     long decodeCount_ = 0;
+    double decodeCpuMs_ = 0;
 };
 
 } // namespace pelamira
