@@ -65,33 +65,25 @@ bool decodeQuarter(const std::string& bytes, std::vector<unsigned char>& picture
     return true;
 }
 
-struct Run {
-    double ms = 0;
-    double cpuMs = 0;
-    bool ok = true;
-};
-
-Run decodeAll(const std::vector<std::string>& files, int threads)
+// The 20 decodes on `threads` threads; false in `ok` when libjpeg refused a photo.
+Timed decodeAll(const std::vector<std::string>& files, int threads, bool& ok)
 {
     std::atomic<std::size_t> next { 0 };
-    std::atomic<bool> ok { true };
-    Run run;
-    const double cpuBefore = processCpuMs();
-    run.ms = timeMs([&] {
+    std::atomic<bool> allDecoded { true };
+    const Timed timed = timeWithCpu([&] {
         std::vector<std::thread> workers;
         for (int i = 0; i < threads; ++i)
             workers.emplace_back([&] {
                 std::vector<unsigned char> picture;
                 for (std::size_t n = next++; n < files.size(); n = next++)
                     if (!decodeQuarter(files[n], picture))
-                        ok = false;
+                        allDecoded = false;
             });
         for (auto& worker : workers)
             worker.join();
     });
-    run.cpuMs = processCpuMs() - cpuBefore;
-    run.ok = ok;
-    return run;
+    ok = allDecoded;
+    return timed;
 }
 
 int bareDecode()
@@ -113,15 +105,16 @@ int bareDecode()
     std::vector<int> counts = { 1, 2, 4, 8 };
     counts.erase(std::remove_if(counts.begin(), counts.end(), [cores](int n) { return n >= cores; }), counts.end());
     counts.push_back(cores);
-    decodeAll(files, cores); // warms the threads' first allocations and the caches
+    bool ok = true;
+    decodeAll(files, cores, ok); // warms the threads' first allocations and the caches
 
     std::vector<double> reference;
-    std::vector<std::vector<Run>> runs(counts.size());
+    std::vector<std::vector<Timed>> runs(counts.size());
     for (int round = 1; round <= kRounds; ++round) {
         reference.push_back(timeMs([&] { shell(djpeg); }));
         for (std::size_t i = 0; i < counts.size(); ++i) {
-            runs[i].push_back(decodeAll(files, counts[i]));
-            if (!runs[i].back().ok) {
+            runs[i].push_back(decodeAll(files, counts[i], ok));
+            if (!ok) {
                 std::fprintf(stderr, "bare_decode_24mp: libjpeg refused a photo\n");
                 return 1;
             }
@@ -134,22 +127,21 @@ int bareDecode()
     }
     const double ref = median(reference);
     std::string extra;
+    double allCoresCpu = 0;
     char part[200];
     for (std::size_t i = 0; i < counts.size(); ++i) {
         std::vector<double> ms, cpu;
-        for (const Run& run : runs[i]) {
+        for (const Timed& run : runs[i]) {
             ms.push_back(run.ms);
             cpu.push_back(run.cpuMs);
         }
-        std::snprintf(part, sizeof part, "%sthreads_%d_ms=%.0f threads_%d_cpu_ms=%.0f threads_%d_cpu_ratio=%.3f",
-            extra.empty() ? "" : " ", counts[i], median(ms), counts[i], median(cpu), counts[i], median(cpu) / ref);
+        allCoresCpu = median(cpu); // the last count is one thread per core
+        std::snprintf(part, sizeof part, "threads_%d_ms=%.0f threads_%d_cpu_ms=%.0f threads_%d_cpu_ratio=%.3f ",
+            counts[i], median(ms), counts[i], allCoresCpu, counts[i], allCoresCpu / ref);
         extra += part;
     }
-    std::vector<double> all;
-    for (const Run& run : runs.back())
-        all.push_back(run.cpuMs);
     // ours: the CPU time of the decode on one thread per core, as the window's page is decoded.
-    printResult("bare_decode_24mp", median(all), ref, extra + " photos=20 size=6000x4000 cores=" + std::to_string(cores));
+    printResult("bare_decode_24mp", allCoresCpu, ref, extra + "photos=20 size=6000x4000 cores=" + std::to_string(cores));
     return 0;
 }
 

@@ -29,19 +29,6 @@ constexpr int kRuns = 7;
 constexpr int kViewWidth = 2560;
 constexpr int kViewHeight = 1440;
 
-// Milliseconds and the process's CPU milliseconds of one run.
-struct Timed {
-    double ms;
-    double cpuMs;
-};
-
-Timed timeWithCpu(const std::function<void()>& work)
-{
-    const double cpuBefore = processCpuMs();
-    const double ms = timeMs(work);
-    return { ms, processCpuMs() - cpuBefore };
-}
-
 void inspect24(const std::string& scratch)
 {
     std::printf("inspect_24mp: making a baseline photo of 6000 x 4000 ...\n");

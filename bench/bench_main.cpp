@@ -36,6 +36,13 @@ double timeMs(const std::function<void()>& function)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+Timed timeWithCpu(const std::function<void()>& function)
+{
+    const double cpuBefore = processCpuMs();
+    const double ms = timeMs(function);
+    return { ms, processCpuMs() - cpuBefore };
+}
+
 double medianMs(int runs, const std::function<void()>& function)
 {
     std::vector<double> times;

@@ -20,6 +20,12 @@ struct Registration {
 
 // Milliseconds the function takes, once.
 double timeMs(const std::function<void()>& function);
+// Milliseconds and the process's CPU milliseconds (every thread) of one run of the function.
+struct Timed {
+    double ms;
+    double cpuMs;
+};
+Timed timeWithCpu(const std::function<void()>& function);
 // Median of the runs' milliseconds (at least five runs are asked of every figure).
 double medianMs(int runs, const std::function<void()>& function);
 // Runs a shell command, returning its exit status.

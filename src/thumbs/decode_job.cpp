@@ -25,6 +25,13 @@ double threadCpuMs()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Notes in `spent` the calling thread's CPU time from its making to its end, however the scope is left.
+struct ThreadCpuSpan {
+    double& spent;
+    const double start = threadCpuMs();
+    ~ThreadCpuSpan() { spent = threadCpuMs() - start; }
+};
+
 // The orientation that turns an upright picture back as the photo stores it.
 int storedOrientation(int orientation)
 {
@@ -35,9 +42,11 @@ int storedOrientation(int orientation)
     return orientation;
 }
 
-// Decodes the file as the job's kind asks; false when cancelled.
+// Decodes the file as the job's kind asks; false when cancelled. The thread's CPU time in it is
+// noted in the outcome, whether it ends, is cancelled or throws.
 bool decode(const DecodeJob& job, JobReaders& readers, DecodeOutcome& outcome)
 {
+    const ThreadCpuSpan span { outcome.decodeCpuMs };
     if (job.kind == PictureKind::Thumbnail) {
         if (!readers.thumbs.read(job.path, outcome.picture, job.cancelled.get(), job.scoreSharpness))
             return false;
@@ -259,11 +268,8 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
         // read again next time, never the other way round.
         outcome.stamp = fileStamp(job.path);
         const auto started = std::chrono::steady_clock::now();
-        const double cpuBefore = threadCpuMs();
         try {
-            const bool done = decode(job, readers, outcome);
-            outcome.decodeCpuMs = threadCpuMs() - cpuBefore;
-            if (!done) {
+            if (!decode(job, readers, outcome)) {
                 outcome.cancelled = true;
                 return outcome;
             }
@@ -275,13 +281,11 @@ DecodeOutcome runDecodeJob(const DecodeJob& job, JobReaders& readers)
                 job.pace->note(outcome.stamp->size, took.count());
             }
         } catch (const AppError& error) {
-            outcome.decodeCpuMs = threadCpuMs() - cpuBefore;
             outcome.error = error.what();
             outcome.broken = outcome.error == kPhotoBroken || outcome.error == kPhotoWrongFormat;
             outcome.picture = QImage();
             return outcome;
         } catch (const std::bad_alloc&) {
-            outcome.decodeCpuMs = threadCpuMs() - cpuBefore;
             outcome.error = kPhotoBroken;
             outcome.picture = QImage();
             return outcome;
