@@ -225,7 +225,8 @@ void TForm1::requestThumbnails()
         if (page.hasPrevious())
             add(page.moved(-1), 2);
     }
-    // The bursts know the list before any decode of it asks whether its photo may be in one.
+    // The bursts know the list before any decode of it asks whether its photo may be in one, and
+    // hear of the shown photos after: a photo whose decode is pending is scored on its way.
     openBurstList();
     thumbLoader_->want(session_->photoListId(), std::move(wanted));
     followBursts();
