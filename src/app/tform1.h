@@ -281,6 +281,9 @@ private:
     void placeRightAnchored();
     // The window opens where it was left (inside the screen, never too small) and remembers it.
     void loadPreferences();
+    // Writes the preferences file; a failed write loses the choices only for the next run (this one
+    // keeps them, and the close tries again).
+    void savePreferences();
     void restoreWindowPlace();
     void rememberWindowPlace();
     void restorePictureForm();

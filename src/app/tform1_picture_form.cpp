@@ -1,6 +1,5 @@
 #include "app/tform1.h"
 
-#include "platform/app_error.h"
 #include "platform/preferences.h"
 
 #include <QPainter>
@@ -28,11 +27,7 @@ void TForm1::switchPictureForm()
     gridFit_ = gridFit_ == PictureFit::Stretch ? PictureFit::Upright : PictureFit::Stretch;
     if (preferences_) {
         preferences_->setInteger(kGridUpright, gridFit_ == PictureFit::Upright ? 1 : 0);
-        try {
-            preferences_->save();
-        } catch (const AppError&) {
-            // Only the choice is lost for the next run: this one keeps it.
-        }
+        savePreferences();
     }
     // The decoded pictures stay; the workers make them anew for the cells in the other form.
     requestThumbnails();

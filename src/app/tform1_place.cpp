@@ -38,6 +38,14 @@ void TForm1::loadPreferences()
     preferences_->load();
 }
 
+void TForm1::savePreferences()
+{
+    try {
+        preferences_->save();
+    } catch (const AppError&) {
+    }
+}
+
 void TForm1::restoreWindowPlace()
 {
     loadPreferences();
@@ -84,11 +92,7 @@ void TForm1::rememberWindowPlace()
         preferences_->setInteger(kWindowHeight, place.height());
     }
     preferences_->setInteger(kWindowMaximized, isMaximized() ? 1 : 0);
-    try {
-        preferences_->save();
-    } catch (const AppError&) {
-        // Only the window's place is lost: the next run opens at the designed place.
-    }
+    savePreferences();
 }
 
 void TForm1::rememberLastPhoto()

@@ -201,21 +201,24 @@ void TForm1::replayChange(bool forward)
 {
     // Shots moved aside or back change the list as a whole: the views, which hold photos by their
     // places, close first.
+    // Only such a step lists the folder again: the place (a copy of the whole list) is kept for it alone.
     std::optional<WaitCursor> working;
+    std::optional<ListedPlace> place;
     if (session_->nextStepMoves(forward)) {
         if (compareViewOpen())
             closeCompareView();
         if (photoViewOpen())
             closePhotoView();
         working.emplace();
+        place = listedPlace();
     }
-    const ListedPlace place = listedPlace();
     const SortingSession::Replayed replayed = forward ? session_->redo() : session_->undo();
     working.reset();
     if (!replayed.done)
         return;
     if (replayed.relisted) {
-        showListedAgain(place);
+        if (place)
+            showListedAgain(*place);
         if (!replayed.photos.empty())
             bringPhotoBack(replayed.photos.back());
     } else if (replayed.message.empty()) {

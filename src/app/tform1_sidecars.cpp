@@ -3,7 +3,6 @@
 #include "photos/jpg_list.h"
 #include "app/bevel_panel.h"
 
-#include "platform/app_error.h"
 #include "platform/paths.h"
 #include "platform/preferences.h"
 #include "platform/qt/qt_timer.h"
@@ -14,7 +13,6 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -22,7 +20,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <limits>
 
 namespace pelamira {
 
@@ -46,8 +43,9 @@ void TForm1::buildSidecarControls()
     MoveButton->setObjectName(QStringLiteral("MoveButton"));
     MoveButton->setText(QString::fromUtf8("移開照片…"));
     MoveButton->setToolTip(QString::fromUtf8(
-        "把一個分類（或還沒有分類）的照片，連同同名的 RAW 檔和 XMP 附檔，移到這個資料夾裡的「_rejected」子資料夾；"
-        "移動前會先問，Ctrl+Z 可以全部移回（Shift+Delete 也可以開啟這個選單）"));
+        "把一個分類（或還沒有分類）的照片，連同同名的 RAW 檔和 XMP 附檔，移到這個資料夾裡的「%1」子資料夾；"
+        "移動前會先問，Ctrl+Z 可以全部移回（Shift+Delete 也可以開啟這個選單）")
+                               .arg(QString::fromUtf8(kRejectFolderName)));
     MoveButton->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(MoveButton);
     menu->setObjectName(QStringLiteral("MoveMenu"));
@@ -138,11 +136,7 @@ void TForm1::XmpBoxClick()
     settings.on = on;
     session_->setSidecarSettings(settings);
     preferences_->setInteger(kSidecarsKey, on ? 1 : 0);
-    try {
-        preferences_->save();
-    } catch (const AppError&) {
-        // Kept for this run; the close tries the preferences file again.
-    }
+    savePreferences();
     if (!on || !folderShown_ || session_->readOnly() || session_->photoList().empty())
         return;
     if (dialogs_.askYesNo("要現在把這個資料夾 " + std::to_string(session_->photoList().size())
@@ -190,7 +184,7 @@ void TForm1::fillMoveMenu()
     const auto entry = [&](int category, const QString& what) {
         const std::size_t count = can ? session_->shotsToMove(category).size() : 0;
         QAction* action = menu->addAction(
-            QString::fromUtf8("把%1的 %2 組照片移到「_rejected」…").arg(what).arg(count));
+            QString::fromUtf8("把%1的 %2 組照片移到「%3」…").arg(what).arg(count).arg(QString::fromUtf8(kRejectFolderName)));
         action->setEnabled(count > 0);
         connect(action, &QAction::triggered, this, [this, category] {
             runHandler([&] { moveShotsAside(category); });
@@ -226,8 +220,7 @@ void TForm1::moveShotsAside(int category)
     const std::string what = category == 0
         ? std::string("還沒有分類的")
         : "分類 " + std::to_string(category) + "「" + session_->categoryName(category) + "」的";
-    const std::string folder
-        = withoutTrailingSeparators(session_->sourceDir()) + kPathSeparator + kRejectFolderName;
+    const std::string folder = rejectsFolder(session_->sourceDir());
     if (!dialogs_.askYesNo("要把" + what + " " + std::to_string(shots.size()) + " 組照片（共 "
             + std::to_string(files) + " 個檔案，含同名的 RAW 檔和 XMP 附檔）移到「" + folder
             + "」嗎？\n它們會離開照片格，勾選一起移走；Ctrl+Z 可以全部移回。"))
@@ -241,9 +234,10 @@ void TForm1::moveShotsAside(int category)
     working.reset();
     if (moved.done) {
         showListedAgain(place);
-        showNotice(QString::fromUtf8("已把 %1 組照片（%2 個檔案）移到「_rejected」，Ctrl+Z 可以移回。")
+        showNotice(QString::fromUtf8("已把 %1 組照片（%2 個檔案）移到「%3」，Ctrl+Z 可以移回。")
                        .arg(moved.shots)
-                       .arg(moved.files));
+                       .arg(moved.files)
+                       .arg(QString::fromUtf8(kRejectFolderName)));
     }
     if (!moved.message.empty())
         dialogs_.showMessage(moved.message);

@@ -2,7 +2,6 @@
 
 #include "app/bevel_panel.h"
 #include "photos/page.h"
-#include "platform/app_error.h"
 #include "platform/preferences.h"
 #include "view/inspect_toggles.h"
 
@@ -40,11 +39,7 @@ void TForm1::buildPanes()
 void TForm1::inspectTogglesChanged(const InspectToggles& toggles)
 {
     keepInspectToggles(*preferences_, toggles);
-    try {
-        preferences_->save();
-    } catch (const AppError&) {
-        // Only the choice is lost for the next run: this one keeps it.
-    }
+    savePreferences();
 }
 
 bool TForm1::opensPhotoView(QEvent* event)

@@ -440,7 +440,7 @@ SortingSession::Replayed SortingSession::undo()
 {
     if (readOnly_)
         return {};
-    UndoHistory::Step* step = history_.undo();
+    const UndoHistory::Step* step = history_.undo();
     return step ? replayStep(*step, false) : Replayed {};
 }
 
@@ -448,7 +448,7 @@ SortingSession::Replayed SortingSession::redo()
 {
     if (readOnly_)
         return {};
-    UndoHistory::Step* step = history_.redo();
+    const UndoHistory::Step* step = history_.redo();
     return step ? replayStep(*step, true) : Replayed {};
 }
 

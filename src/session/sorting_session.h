@@ -209,7 +209,6 @@ public:
         int files = 0;
         // Told after a failed move (nothing moved), or of files that had vanished.
         std::string message;
-        std::string folder; // the rejects' folder
     };
     // Moves every file of the shots of `category` (0: the unticked) into the folder's
     // kRejectFolderName, as one step to take back. The shots leave the list, their ticks with them,

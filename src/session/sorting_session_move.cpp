@@ -64,7 +64,6 @@ SortingSession::MovedAside SortingSession::moveAside(int category, const std::st
     // Nothing of the folder is being written while its files move: not the selection, not a sidecar.
     settleSave();
     settleSidecars();
-    result.folder = withoutTrailingSeparators(sourceDir_) + kPathSeparator + kRejectFolderName;
     const MoveOutcome outcome = pelamira::moveAside(sourceDir_, filesOf(shots));
     if (outcome.failed) {
         result.message = outcome.failureMessage(false);

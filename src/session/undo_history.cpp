@@ -36,7 +36,7 @@ void UndoHistory::closeRename()
     rename->open = false;
 }
 
-UndoHistory::Step* UndoHistory::undo()
+const UndoHistory::Step* UndoHistory::undo()
 {
     closeRename();
     if (!canUndo())
@@ -44,7 +44,7 @@ UndoHistory::Step* UndoHistory::undo()
     return &steps_[--done_];
 }
 
-UndoHistory::Step* UndoHistory::redo()
+const UndoHistory::Step* UndoHistory::redo()
 {
     if (!canRedo())
         return nullptr;

@@ -84,9 +84,9 @@ public:
     }
     bool canRedo() const { return done_ < steps_.size(); }
     // The step to take back (it counts as undone), or null.
-    Step* undo();
+    const Step* undo();
     // The step to make again, or null.
-    Step* redo();
+    const Step* redo();
     void clear();
     // The photos were listed again: each change moves to its photo's new index (`to` gives it, or
     // nullopt for a photo that is gone, whose changes are dropped with any step left empty). Parked

@@ -84,10 +84,15 @@ int renameWithoutReplacing(int fromFolder, const std::string& fromName, int toFo
     return ::renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0 ? 0 : errno;
 }
 
+std::string rejectsFolder(const std::string& folder)
+{
+    return withoutTrailingSeparators(folder) + kPathSeparator + kRejectFolderName;
+}
+
 MoveOutcome moveAside(const std::string& folder, const std::vector<std::vector<std::string>>& shots, const FileMover& mover)
 {
     MoveOutcome outcome;
-    const std::string rejectsPath = withoutTrailingSeparators(folder) + kPathSeparator + kRejectFolderName;
+    const std::string rejectsPath = rejectsFolder(folder);
     const auto fail = [&](const std::string& file, int error) {
         outcome.failed = true;
         outcome.failedFile = file;

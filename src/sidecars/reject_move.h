@@ -8,6 +8,8 @@ namespace pelamira {
 
 // The subfolder of the photo folder that the rejects' move puts shots into.
 inline constexpr char kRejectFolderName[] = "_rejected";
+// The path of that subfolder of `folder`.
+std::string rejectsFolder(const std::string& folder);
 
 // One file moved: its path before and after.
 struct MovedFile {

@@ -38,12 +38,6 @@ void SidecarSync::changed(long long shot)
     }
 }
 
-void SidecarSync::changed(const std::vector<long long>& shots)
-{
-    for (const long long shot : shots)
-        changed(shot);
-}
-
 void SidecarSync::takePending()
 {
     if (timerRunning_) {
@@ -58,7 +52,6 @@ void SidecarSync::takePending()
         marked_[static_cast<std::size_t>(shot)] = false;
     std::sort(shots.begin(), shots.end());
     std::vector<SidecarJob> jobs = jobs_(shots);
-    asked_ += static_cast<int>(jobs.size());
     for (SidecarJob& job : jobs)
         queue_.push_back(std::move(job));
 }
@@ -73,7 +66,6 @@ void SidecarSync::fire()
 void SidecarSync::write(std::vector<SidecarJob> jobs)
 {
     takePending();
-    asked_ += static_cast<int>(jobs.size());
     for (SidecarJob& job : jobs)
         queue_.push_back(std::move(job));
     kick();
@@ -108,10 +100,8 @@ void SidecarSync::kick()
             progress_->store(0);
             // The next batch starts before anything is told: a message box holds its caller.
             kick();
-            if (idle()) {
+            if (idle())
                 doneBefore_ = 0;
-                asked_ = 0;
-            }
             heard(*outcomes);
         });
 }

@@ -31,20 +31,17 @@ public:
     // What went wrong is heard here, on the window's thread.
     void setTold(Told told) { told_ = std::move(told); }
     void setNaming(SidecarNaming naming) { naming_ = naming; }
-    SidecarNaming naming() const { return naming_; }
 
     // The shots' choices changed: their sidecars are written within kDelayMs and the write's time.
     void changed(long long shot);
-    void changed(const std::vector<long long>& shots);
     static constexpr std::int64_t kDelayMs = 250;
     // The pending shots' jobs are taken now: their indices are about to change.
     void takePending();
     // Jobs to write after those already queued (the whole folder, when the sidecars are switched
     // on); started at once.
     void write(std::vector<SidecarJob> jobs);
-    // Jobs written and asked for since the writer was last idle, for a progress display.
+    // Jobs written since the writer was last idle, for a progress display.
     int jobsDone() const;
-    int jobsAsked() const { return asked_; }
     bool idle() const { return !writer_.busy() && queue_.empty() && pending_.empty(); }
     // Everything pending or queued is written now, and heard; the caller waits for it.
     void settle();
@@ -79,7 +76,6 @@ private:
     std::vector<SidecarJob> queue_;
     std::shared_ptr<std::atomic<int>> progress_ = std::make_shared<std::atomic<int>>(0);
     int doneBefore_ = 0;
-    int asked_ = 0;
     std::set<std::pair<std::string, int>> told_paths_;
     Tally tally_;
 };

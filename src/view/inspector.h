@@ -40,7 +40,6 @@ public:
     // Measures kept beyond those wanted, and what their marks may take.
     static constexpr std::size_t kKeptMeasures = 8;
     static constexpr std::size_t kKeptMarkBytes = std::size_t(160) << 20;
-    std::size_t keptCount() const { return kept_.size(); }
     // Measures asked for and not yet back.
     std::size_t pendingCount() const { return pending_.size(); }
 

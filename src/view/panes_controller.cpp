@@ -377,15 +377,15 @@ void PanesController::keyPressed(KeyAction action, int argument)
         if (screen_ == Screen::Compare)
             openFromCompare();
         return;
-    case KeyAction::Inspect:
+    case KeyAction::Inspect: {
         if (screen_ == Screen::Grid || argument < 0 || argument > static_cast<int>(InspectToggle::Peaking))
             return;
-        toggles_.flip(static_cast<InspectToggle>(argument));
-        one_.setInspectToggles(toggles_);
-        several_.setInspectToggles(toggles_);
+        InspectToggles next = toggles_;
+        next.flip(static_cast<InspectToggle>(argument));
+        setInspectToggles(next);
         host_.inspectTogglesChanged(toggles_);
-        inspectShown();
         return;
+    }
     default:
         return;
     }

@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QToolTip>
 
 #include <algorithm>
@@ -228,18 +227,20 @@ QImage PhotoPanes::shownPicture(int pane) const
     return drawsFitted(pane) ? p.fitted : p.picture;
 }
 
-QString PhotoPanes::togglesText() const
+QString PhotoPanes::togglesText(bool byKeys) const
 {
-    QStringList words;
-    if (toggles_.shooting)
-        words << QStringLiteral("拍攝資訊");
-    if (toggles_.histogram)
-        words << QStringLiteral("直方圖");
-    if (toggles_.clipping)
-        words << QStringLiteral("剪裁");
-    if (toggles_.peaking)
-        words << QStringLiteral("峰值對焦");
-    return words.join(QStringLiteral(" · "));
+    struct Named {
+        bool on;
+        const char* word;
+        const char* key;
+    };
+    const Named named[] = { { toggles_.shooting, "拍攝資訊", "I" }, { toggles_.histogram, "直方圖", "H" },
+        { toggles_.clipping, "剪裁", "O" }, { toggles_.peaking, "峰值對焦", "P" } };
+    QStringList parts;
+    for (const Named& toggle : named)
+        if (toggle.on)
+            parts << QString::fromUtf8(byKeys ? toggle.key : toggle.word);
+    return parts.join(byKeys ? QStringLiteral(" ") : QStringLiteral(" · "));
 }
 
 void PhotoPanes::toggleActualSize(int pane, QPointF around)
@@ -578,10 +579,7 @@ void PhotoPanes::paintStrips(QPainter& painter, int pane)
     QString toggles = togglesText();
     if (!toggles.isEmpty()
         && (role_ == Role::Several || placeWidth + painter.fontMetrics().horizontalAdvance(toggles) > text.width() / 2))
-        toggles = (QStringList() << (toggles_.shooting ? "I" : "") << (toggles_.histogram ? "H" : "")
-            << (toggles_.clipping ? "O" : "") << (toggles_.peaking ? "P" : ""))
-                      .filter(QRegularExpression("."))
-                      .join(' ');
+        toggles = togglesText(true);
     if (!toggles.isEmpty() && placeWidth + painter.fontMetrics().horizontalAdvance(toggles) <= text.width() * 2 / 3) {
         painter.setPen(kToggleText);
         painter.drawText(text.adjusted(0, 0, -placeWidth, 0), Qt::AlignRight | Qt::AlignVCenter, toggles);

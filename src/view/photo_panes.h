@@ -71,8 +71,8 @@ public:
     const QString& shooting(int pane = 0) const { return slot(pane).shooting; }
     const std::shared_ptr<const Inspection>& inspection(int pane = 0) const { return slot(pane).inspection; }
     const InspectToggles& inspectToggles() const { return toggles_; }
-    // The caption's words for the toggles on (empty with none on).
-    QString togglesText() const;
+    // The caption's words for the toggles on (empty with none on), or their keys.
+    QString togglesText(bool byKeys = false) const;
     // The colours painted over clipped highlights, clipped shadows and edges in focus.
     static const QColor kHighlightMark;
     static const QColor kShadowMark;

@@ -143,7 +143,8 @@ void firstPassRow(const QRgb* in, int width, Counts& counts, std::uint8_t* mark,
         const QRgb pixel = in[x];
         const unsigned r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
         if constexpr (Histogram || Luminance) {
-            const unsigned level = (54 * r + 183 * g + 19 * b + 128) >> 8;
+            const auto level = static_cast<unsigned>(
+                luminance(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)));
             if constexpr (Histogram) {
                 auto* half = &counts[static_cast<std::size_t>((x & 1) * 4)];
                 ++half[0][r];
