@@ -1,5 +1,6 @@
 #include "formats/exif_header.h"
 
+#include "formats/civil_date.h"
 #include "formats/tiff_reader.h"
 
 #include <cmath>
@@ -155,17 +156,6 @@ int orientationValue(const TiffReader& t, const TiffEntry& entry)
         return 0;
     const std::optional<std::uint32_t> value = t.unsignedValue(entry);
     return value && *value >= 1 && *value <= 8 ? static_cast<int>(*value) : 0;
-}
-
-// Days from 1970-01-01 to the date of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(int year, unsigned month, unsigned day)
-{
-    year -= month <= 2;
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return std::int64_t(era) * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
 unsigned daysInMonth(int year, unsigned month)

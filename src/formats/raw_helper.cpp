@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -120,18 +119,18 @@ ShootingData takeShooting(Reader& r)
     s.make = cleanField(r.takeText());
     s.model = cleanField(r.takeText());
     s.lens = cleanField(r.takeText());
-    const auto finite = [](std::optional<double> v) { return v && std::isfinite(*v) ? v : std::nullopt; };
-    const auto focal = finite(r.takeOptional<double>());
+    // The plausibility checks refuse what is not finite.
+    const auto focal = r.takeOptional<double>();
     s.focalLength = focal ? plausibleFocalLength(*focal) : std::nullopt;
     const auto focal35 = r.takeOptional<int>();
     s.focalLength35 = focal35 && plausibleFocalLength(*focal35) ? focal35 : std::nullopt;
-    const auto f = finite(r.takeOptional<double>());
+    const auto f = r.takeOptional<double>();
     s.fNumber = f ? plausibleFNumber(*f) : std::nullopt;
-    const auto t = finite(r.takeOptional<double>());
+    const auto t = r.takeOptional<double>();
     s.exposureTime = t ? plausibleExposureTime(*t) : std::nullopt;
     const auto iso = r.takeOptional<int>();
     s.iso = iso ? plausibleIso(*iso) : std::nullopt;
-    const auto bias = finite(r.takeOptional<double>());
+    const auto bias = r.takeOptional<double>();
     s.exposureBias = bias ? plausibleBias(*bias) : std::nullopt;
     const auto flash = r.takeOptional<unsigned char>();
     s.flashFired = flash ? std::optional<bool>(*flash != 0) : std::nullopt;

@@ -1,5 +1,6 @@
 #include "formats/raw_preview.h"
 
+#include "formats/civil_date.h"
 #include "formats/photo_file.h"
 #include "formats/raw_helper.h"
 
@@ -26,14 +27,8 @@ std::optional<std::int64_t> cameraClockMs(std::time_t stamp)
     std::tm local {};
     if (!::localtime_r(&stamp, &local))
         return std::nullopt;
-    // Days from 1970-01-01 of the civil date (Howard Hinnant's algorithm).
-    const int year = local.tm_year + 1900 - (local.tm_mon < 2 ? 1 : 0);
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned month = static_cast<unsigned>(local.tm_mon + 1);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + static_cast<unsigned>(local.tm_mday) - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+    const std::int64_t days = daysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+        static_cast<unsigned>(local.tm_mday));
     return (days * 86400 + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000;
 }
 

@@ -20,15 +20,6 @@ std::vector<std::string> Shot::files() const
     return all;
 }
 
-ShotTable ShotTable::of(std::vector<Shot> shots)
-{
-    ShotTable table;
-    table.shots_ = std::move(shots);
-    while (table.jpegCount_ < table.shots_.size() && !table.shots_[table.jpegCount_].rawOnly())
-        ++table.jpegCount_;
-    return table;
-}
-
 ShotTable ShotTable::list(const std::string& pattern)
 {
     ShotTable table;

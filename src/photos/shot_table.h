@@ -48,9 +48,6 @@ public:
     // with its shot's index: ticks that were kept under such a name follow it to its shot.
     std::unordered_map<std::string, int> otherFileNames() const;
 
-    // A table of the given shots (tests, and shots that the caller knows).
-    static ShotTable of(std::vector<Shot> shots);
-
     bool operator==(const ShotTable&) const = default;
 
 private:

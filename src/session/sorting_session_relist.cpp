@@ -71,7 +71,7 @@ void SortingSession::takeListing(std::shared_ptr<const ShotTable> shots, std::op
     history_.movePhotos([&](long long index) -> std::optional<long long> {
         if (index < -1) {
             // Parked by a move: back with its shot when that move is taken back, else kept so.
-            const long long place = -2 - index - unparkBase;
+            const long long place = UndoHistory::parkedPlace(unparkBase, index);
             if (unpark && place >= 0 && place < static_cast<long long>(unpark->size()))
                 return byName((*unpark)[static_cast<std::size_t>(place)]);
             return index;

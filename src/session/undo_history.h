@@ -59,6 +59,8 @@ public:
     {
         return -2 - parkBase - static_cast<long long>(place);
     }
+    // The place of the parked shot kept under `index` (the inverse of parkedIndex).
+    static long long parkedPlace(long long parkBase, long long index) { return -2 - index - parkBase; }
 
     // A new step; whatever could be made again is forgotten.
     void push(Step step);
