@@ -69,15 +69,16 @@ void TForm1::BitBtn4Click()
     request.sourceDir = session_->sourceDir();
     request.photos = session_->photoList();
     // Every file of a ticked shot goes with its photo: the raw files and the sidecars (as they are
-    // on disk now: the sidecars written since the listing too).
+    // on disk now: the sidecars written since the listing too). The unticked shots' files are not
+    // looked for: nothing of them is copied.
     const ShotTable& shots = session_->shots();
     for (std::size_t i = 0; i < shots.size(); ++i) {
-        const SidecarJob job = sidecarJob(shots[i], {});
-        std::vector<std::string> files = job.files;
-        for (std::string& sidecar : existingSidecars(job.files, job.listed))
-            files.push_back(std::move(sidecar));
-        if (files.size() <= 1)
+        if (CategoryFlags::of(session_->selectList(), static_cast<int>(i)).ticks() == 0)
             continue;
+        std::vector<std::vector<std::string>> listed = session_->filesOf({ static_cast<long long>(i) });
+        if (listed.empty() || listed.front().size() <= 1)
+            continue;
+        std::vector<std::string> files = std::move(listed.front());
         request.companions.resize(shots.size());
         files.erase(std::find(files.begin(), files.end(), shots[i].shown()));
         request.companions[i] = std::move(files);
