@@ -3,6 +3,7 @@
 #include "formats/photo_file.h"
 #include "platform/app_error.h"
 #include "platform/child_process.h"
+#include "platform/files.h"
 
 #include <unistd.h>
 
@@ -159,21 +160,6 @@ bool readExactly(int fd, void* data, std::size_t size)
     return true;
 }
 
-bool writeExactly(int fd, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t sent = ::write(fd, bytes, size);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        bytes += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
 Status statusOf(const AppError& error, const std::string& path)
 {
     const std::string text = error.what();
@@ -190,11 +176,11 @@ bool answer(int out, Status status, const std::string& meta = {}, const void* pa
     std::uint64_t payloadSize = 0)
 {
     const auto metaSize = static_cast<std::uint32_t>(meta.size());
-    return writeExactly(out, &status, 1)
+    return writeAll(out, &status, 1)
         && (status != kOk
-            || (writeExactly(out, &metaSize, sizeof metaSize) && writeExactly(out, meta.data(), meta.size())
-                && writeExactly(out, &payloadSize, sizeof payloadSize)
-                && writeExactly(out, payload, payloadSize)));
+            || (writeAll(out, &metaSize, sizeof metaSize) && writeAll(out, meta.data(), meta.size())
+                && writeAll(out, &payloadSize, sizeof payloadSize)
+                && writeAll(out, payload, payloadSize)));
 }
 
 } // namespace

@@ -19,27 +19,6 @@ namespace {
 
 const char kCannotCreate[] = "Unable to create file \"%s\"";
 
-mode_t currentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 bool isSystemPath(std::string_view path)
@@ -63,6 +42,31 @@ bool pathExists(const std::string& path)
 {
     struct stat st { };
     return !path.empty() && isSystemPath(path) && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 bool canWriteFolder(const std::string& path)
@@ -151,7 +155,7 @@ std::optional<FileIdentity> writeAtomic(const std::string& path, const std::stri
 {
     if (!isSystemPath(path))
         throw AppError(formatMessage(kCannotCreate, path));
-    mode_t mode = 0666 & ~currentUmask();
+    mode_t mode = newFileMode();
     struct stat st { };
     if (options.mode) {
         // A file the program keeps for itself: whatever else is there (a planted link, FIFO or

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace pelamira {
 
 // True when the path can be handed to a system call as it stands. A NUL byte inside would end the
@@ -25,6 +27,12 @@ bool pathExists(const std::string& path);
 
 // True when the folder exists and the process may create files in it.
 bool canWriteFolder(const std::string& path);
+
+// Writes all `size` bytes to the descriptor, again after an interrupted call. False when it cannot,
+// with errno telling why (EIO when the storage took nothing).
+bool writeAll(int fd, const void* data, std::size_t size);
+// The permission bits of a file made now: 0666 less the process's umask.
+mode_t newFileMode();
 
 // Reads the whole file. Throws AppError "Unable to open file "<path>"" when it cannot be read.
 std::string readWholeFile(const std::string& path);

@@ -1,6 +1,5 @@
 #include "sidecars/sidecar_files.h"
 
-#include "formats/raw_names.h"
 #include "platform/file_descriptor.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -25,32 +24,6 @@ namespace {
 // Sidecars read and changed ahead of the one being written.
 constexpr std::size_t kBatchQueue = 32;
 
-mode_t newFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-bool writeAll(int fd, const std::string& bytes)
-{
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // 0 when written; else the errno. `replace`: the file at the path is replaced (a rename never
 // follows a link put there meanwhile, it replaces it); else EEXIST when anything is there.
 int writeAtomically(const std::string& path, const std::string& bytes, mode_t mode, bool replace)
@@ -61,7 +34,7 @@ int writeAtomically(const std::string& path, const std::string& bytes, mode_t mo
     if (fd.get() < 0)
         return errno;
     int error = 0;
-    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0)
+    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes.data(), bytes.size()) || ::fsync(fd.get()) != 0)
         error = errno;
     if (fd.close() != 0 && error == 0)
         error = errno;
@@ -81,18 +54,6 @@ int writeAtomically(const std::string& path, const std::string& bytes, mode_t mo
     return error;
 }
 
-bool present(const std::string& path)
-{
-    struct stat st { };
-    return isSystemPath(path) && ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string baseSidecar(const std::string& file)
-{
-    const std::string folder = folderPart(file);
-    return folder + std::string(baseNameOf(std::string_view(file).substr(folder.size()))) + ".xmp";
-}
-
 } // namespace
 
 SidecarJob sidecarJob(const Shot& shot, SidecarChoices choices)
@@ -110,13 +71,13 @@ std::vector<std::string> existingSidecars(const std::vector<std::string>& files,
 {
     std::vector<std::string> found;
     const auto add = [&](const std::string& path) {
-        if (std::find(found.begin(), found.end(), path) == found.end() && present(path))
+        if (std::find(found.begin(), found.end(), path) == found.end() && pathExists(path))
             found.push_back(path);
     };
     for (const std::string& path : listed)
         add(path);
     if (!files.empty())
-        add(baseSidecar(files.front()));
+        add(replaceExtension(files.front(), ".xmp"));
     for (const std::string& file : files)
         add(file + ".xmp");
     return found;
@@ -127,7 +88,7 @@ std::vector<std::string> newSidecarPaths(const std::vector<std::string>& files, 
     if (files.empty())
         return {};
     if (naming == SidecarNaming::Base)
-        return { baseSidecar(files.front()) };
+        return { replaceExtension(files.front(), ".xmp") };
     std::vector<std::string> paths;
     for (const std::string& file : files)
         paths.push_back(file + ".xmp");

@@ -379,10 +379,10 @@ void PhotoPanes::paintHistogram(QPainter& painter, int pane, QRect& corner)
     corner.setHeight(height);
     // Drawn once for its measure and size: a paint of the view only puts it in its place.
     const qreal ratio = devicePixelRatioF();
-    if (p.histogramFor != p.inspection.get() || p.histogramPicture.deviceIndependentSize() != QSizeF(corner.size())
+    if (p.histogramFor.lock() != p.inspection || p.histogramPicture.deviceIndependentSize() != QSizeF(corner.size())
         || p.histogramPicture.devicePixelRatio() != ratio) {
         p.histogramPicture = histogramPicture(p.inspection->histogram, corner.size(), ratio);
-        p.histogramFor = p.inspection.get();
+        p.histogramFor = p.inspection;
     }
     painter.drawImage(corner.topLeft(), p.histogramPicture);
 }

@@ -120,7 +120,9 @@ private:
         std::shared_ptr<const Inspection> inspection;
         // The histogram as last drawn, and the measure it was drawn for.
         QImage histogramPicture;
-        const Inspection* histogramFor = nullptr;
+        // The measure it was drawn for: held weakly, so that a new measure at a freed one's address is
+        // never taken for it.
+        std::weak_ptr<const Inspection> histogramFor;
     };
     // Sizes of the painting that differ between the large view and the compare view.
     struct Style {
