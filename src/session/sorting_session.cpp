@@ -501,16 +501,22 @@ void SortingSession::setFilter(const PhotoFilter& filter)
     refreshShown();
 }
 
+std::vector<long long> SortingSession::photosMatching(const PhotoFilter& filter) const
+{
+    std::vector<long long> photos;
+    const long long count = static_cast<long long>(photos_->size());
+    photos.reserve(filter.active() ? counts_.matching(filter) : photos_->size());
+    for (long long index = 0; index < count; ++index)
+        if (filter.matches(counts_.ticks(index)))
+            photos.push_back(index);
+    return photos;
+}
+
 void SortingSession::refreshShown()
 {
     shown_.clear();
-    if (!filter_.active())
-        return;
-    const long long count = static_cast<long long>(photos_->size());
-    shown_.reserve(counts_.matching(filter_));
-    for (long long index = 0; index < count; ++index)
-        if (filter_.matches(counts_.ticks(index)))
-            shown_.push_back(index);
+    if (filter_.active())
+        shown_ = photosMatching(filter_);
 }
 
 std::size_t SortingSession::shownCount() const

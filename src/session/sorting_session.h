@@ -236,6 +236,8 @@ public:
     long long positionFrom(long long photo) const;
 
 private:
+    // The photos whose ticks, as counted, the filter lets through (every photo for an inactive one).
+    std::vector<long long> photosMatching(const PhotoFilter& filter) const;
     void listChanged();
     // The save that the schedule starts.
     void scheduledSave();

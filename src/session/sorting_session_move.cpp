@@ -24,17 +24,9 @@ std::string listedNames(const std::vector<std::string>& files)
 
 std::vector<long long> SortingSession::shotsToMove(int category) const
 {
-    std::vector<long long> shots;
     if (category < 0 || category > kCategoryCount)
-        return shots;
-    const unsigned bit = category == 0 ? 0u : 1u << (category - 1);
-    const long long count = static_cast<long long>(photos_->size());
-    for (long long photo = 0; photo < count; ++photo) {
-        const std::uint8_t ticked = counts_.ticks(photo);
-        if (category == 0 ? ticked == 0 : (ticked & bit) != 0)
-            shots.push_back(photo);
-    }
-    return shots;
+        return {};
+    return photosMatching(PhotoFilter {}.toggled(category));
 }
 
 std::vector<std::vector<std::string>> SortingSession::filesOf(const std::vector<long long>& shots) const

@@ -73,11 +73,8 @@ void SortingSession::categorySidecarsChanged(int category)
     if (!sidecars_ || !sidecarSettings_.on || readOnly_ || category < 1 || category > kCategoryCount)
         return;
     // Every shot that holds the category holds its name as keywords.
-    const unsigned bit = 1u << (category - 1);
-    const long long count = static_cast<long long>(photos_->size());
-    for (long long photo = 0; photo < count; ++photo)
-        if (counts_.ticks(photo) & bit)
-            sidecars_->changed(photo);
+    for (const long long photo : photosMatching(PhotoFilter {}.toggled(category)))
+        sidecars_->changed(photo);
 }
 
 } // namespace pelamira
