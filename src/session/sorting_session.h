@@ -257,12 +257,15 @@ private:
     // Shots whose ticks changed: their sidecars follow.
     void sidecarsChanged(long long photo);
     void categorySidecarsChanged(int category);
-    // The listing of `shots` becomes the session's, with `lines` as the selection (already moved
-    // to its keys). The history's changes follow their files by name; those of `park` are parked
-    // under `parkBase`, those parked under `unparkBase` (the names of `unpark`) come back.
-    void takeListing(std::shared_ptr<const ShotTable> shots, std::optional<std::vector<std::string>> lines,
-        const std::vector<std::string>& park, long long parkBase, const std::vector<std::string>* unpark,
-        long long unparkBase);
+    // The listing of `shots` (whose shown files are `photos`) becomes the session's, with `lines` as
+    // the selection (already moved to its keys). The history's changes follow their files by name;
+    // those of `park` are parked under `parkBase`, those parked under `unparkBase` (the names of
+    // `unpark`) come back.
+    void takeListing(std::shared_ptr<const ShotTable> shots, std::vector<std::string> photos,
+        std::optional<std::vector<std::string>> lines, const std::vector<std::string>& park, long long parkBase,
+        const std::vector<std::string>* unpark, long long unparkBase);
+    // The places in the photo list of the files named (by file name), those still listed.
+    std::vector<long long> placesOfNames(const std::vector<std::string>& names) const;
 
     std::string sourceDir_;
     // Shared with a save being written.

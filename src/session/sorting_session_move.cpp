@@ -29,6 +29,18 @@ std::vector<long long> SortingSession::shotsToMove(int category) const
     return photosMatching(PhotoFilter {}.toggled(category));
 }
 
+std::vector<long long> SortingSession::placesOfNames(const std::vector<std::string>& names) const
+{
+    std::unordered_map<std::string, long long> indexOfName;
+    for (std::size_t i = 0; i < photos_->size(); ++i)
+        indexOfName.emplace(afterLastSeparator((*photos_)[i]), static_cast<long long>(i));
+    std::vector<long long> places;
+    for (const std::string& name : names)
+        if (const auto found = indexOfName.find(name); found != indexOfName.end())
+            places.push_back(found->second);
+    return places;
+}
+
 std::vector<std::vector<std::string>> SortingSession::filesOf(const std::vector<long long>& shots) const
 {
     std::vector<std::vector<std::string>> files;
@@ -74,9 +86,10 @@ SortingSession::MovedAside SortingSession::moveAside(int category, const std::st
 
     // The shots are gone from the folder: their keys go as when files are removed between runs.
     auto listed = std::make_shared<const ShotTable>(ShotTable::list(pattern));
-    TickRemap remap = TickRemap::of(step.lines, step.recorded, listed->shownPaths(), listed.get());
-    takeListing(std::move(listed), remap.photosMoved ? std::optional(std::move(remap.lines)) : std::nullopt,
-        step.parked, step.parkBase, nullptr, 0);
+    std::vector<std::string> photos = listed->shownPaths();
+    TickRemap remap = TickRemap::of(step.lines, step.recorded, photos, listed.get());
+    takeListing(std::move(listed), std::move(photos),
+        remap.photosMoved ? std::optional(std::move(remap.lines)) : std::nullopt, step.parked, step.parkBase, nullptr, 0);
     history_.push(std::move(step));
     if (schedule_)
         schedule_->changed();
@@ -102,28 +115,17 @@ SortingSession::Replayed SortingSession::replayMove(UndoHistory::MoveAside& move
         }
         // The ticks come back as they were before the move, following their files by name.
         auto listed = std::make_shared<const ShotTable>(ShotTable::list(move.pattern));
-        TickRemap remap = TickRemap::of(move.lines, move.recorded, listed->shownPaths(), listed.get());
-        takeListing(std::move(listed), remap.photosMoved ? std::move(remap.lines) : move.lines, {}, 0, &move.parked,
-            move.parkBase);
-        std::unordered_map<std::string, long long> indexOfName;
-        for (std::size_t i = 0; i < photos_->size(); ++i)
-            indexOfName.emplace(afterLastSeparator((*photos_)[i]), static_cast<long long>(i));
-        for (const std::string& name : move.parked)
-            if (const auto found = indexOfName.find(name); found != indexOfName.end())
-                replayed.photos.push_back(found->second);
+        std::vector<std::string> photos = listed->shownPaths();
+        TickRemap remap = TickRemap::of(move.lines, move.recorded, photos, listed.get());
+        takeListing(std::move(listed), std::move(photos), remap.photosMoved ? std::move(remap.lines) : move.lines, {},
+            0, &move.parked, move.parkBase);
+        replayed.photos = placesOfNames(move.parked);
         if (!back.vanished.empty())
             replayed.message = "以下檔案已不在「" + std::string(kRejectFolderName) + "」中，沒有移回："
                 + listedNames(back.vanished);
     } else {
         // The same shots, by their names, with whatever files they have now.
-        std::unordered_map<std::string, long long> indexOfName;
-        for (std::size_t i = 0; i < photos_->size(); ++i)
-            indexOfName.emplace(afterLastSeparator((*photos_)[i]), static_cast<long long>(i));
-        std::vector<long long> shots;
-        for (const std::string& name : move.parked)
-            if (const auto found = indexOfName.find(name); found != indexOfName.end())
-                shots.push_back(found->second);
-        const MoveOutcome outcome = pelamira::moveAside(sourceDir_, filesOf(shots));
+        const MoveOutcome outcome = pelamira::moveAside(sourceDir_, filesOf(placesOfNames(move.parked)));
         if (outcome.failed) {
             replayed.message = outcome.failureMessage(false);
             return replayed;
@@ -133,9 +135,11 @@ SortingSession::Replayed SortingSession::replayMove(UndoHistory::MoveAside& move
         move.lines = list_.lines().toVector();
         move.recorded = StateRecord::photosOf(list_.lines(), *photos_);
         auto listed = std::make_shared<const ShotTable>(ShotTable::list(move.pattern));
-        TickRemap remap = TickRemap::of(move.lines, move.recorded, listed->shownPaths(), listed.get());
-        takeListing(std::move(listed), remap.photosMoved ? std::optional(std::move(remap.lines)) : std::nullopt,
-            move.parked, move.parkBase, nullptr, 0);
+        std::vector<std::string> photos = listed->shownPaths();
+        TickRemap remap = TickRemap::of(move.lines, move.recorded, photos, listed.get());
+        takeListing(std::move(listed), std::move(photos),
+            remap.photosMoved ? std::optional(std::move(remap.lines)) : std::nullopt, move.parked, move.parkBase,
+            nullptr, 0);
     }
     replayed.relisted = true;
     if (schedule_)

@@ -37,20 +37,20 @@ SortingSession::Relisted SortingSession::relistPhotos(const std::string& pattern
     if (remap.photosMoved)
         result.message = remap.message();
     const bool moved = remap.photosMoved;
-    takeListing(std::move(shots), moved ? std::optional(std::move(remap.lines)) : std::nullopt, {}, 0, nullptr, 0);
+    takeListing(std::move(shots), std::move(photos), moved ? std::optional(std::move(remap.lines)) : std::nullopt, {},
+        0, nullptr, 0);
     if (moved && schedule_)
         schedule_->changed();
     return result;
 }
 
-void SortingSession::takeListing(std::shared_ptr<const ShotTable> shots, std::optional<std::vector<std::string>> lines,
-    const std::vector<std::string>& park, long long parkBase, const std::vector<std::string>* unpark,
-    long long unparkBase)
+void SortingSession::takeListing(std::shared_ptr<const ShotTable> shots, std::vector<std::string> photos,
+    std::optional<std::vector<std::string>> lines, const std::vector<std::string>& park, long long parkBase,
+    const std::vector<std::string>* unpark, long long unparkBase)
 {
     // The sidecars still to write are known by the old indexes.
     if (sidecars_)
         sidecars_->takePending();
-    std::vector<std::string> photos = shots->shownPaths();
     const auto otherNames = shots->otherFileNames();
     if (lines)
         list_.setLines(std::move(*lines));
