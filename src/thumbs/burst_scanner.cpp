@@ -14,17 +14,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 namespace pelamira {
-
-// What the decoding threads post their results through: it outlives the scanner for jobs still
-// running when the scanner goes, and tells them it is gone.
-struct BurstScanner::Mailbox {
-    std::mutex mutex;
-    BurstScanner* scanner = nullptr;
-};
 
 namespace {
 
@@ -40,11 +32,10 @@ BurstScanner::BurstScanner(
     , loader_(loader)
     , stateRoot_(std::move(stateRoot))
     , settings_(settings)
-    , mailbox_(std::make_shared<Mailbox>())
+    , mailbox_(std::make_shared<Mailbox<BurstScanner>>(this))
     , saveTimer_(std::make_unique<QtTimer>())
     , writer_(std::make_unique<ThreadBackgroundWork>())
 {
-    mailbox_->scanner = this;
     candidates_->setGap(settings_.gapMs);
     loader_.setBurstCandidates(candidates_);
     connect(&loader_, &ThumbLoader::sharpnessMeasured, this, &BurstScanner::sharpnessMeasured);
@@ -61,26 +52,18 @@ BurstScanner::~BurstScanner()
 {
     saveBeforeLeaving();
     writer_->finish();
-    {
-        std::lock_guard lock(mailbox_->mutex);
-        mailbox_->scanner = nullptr;
-    }
+    mailbox_->close();
     loader_.cancelSideJobs();
     loader_.setBurstCandidates(nullptr);
 }
 
 void BurstScanner::post(
-    const std::shared_ptr<Mailbox>& mailbox, std::uint64_t generation, std::function<void()> deliver)
+    const std::shared_ptr<Mailbox<BurstScanner>>& mailbox, std::uint64_t generation, std::function<void()> deliver)
 {
-    std::lock_guard lock(mailbox->mutex);
-    if (BurstScanner* scanner = mailbox->scanner)
-        QMetaObject::invokeMethod(
-            scanner,
-            [scanner, generation, deliver = std::move(deliver)] {
-                if (scanner->generation_ == generation)
-                    deliver();
-            },
-            Qt::QueuedConnection);
+    mailbox->post([generation, deliver = std::move(deliver)](BurstScanner& scanner) {
+        if (scanner.generation_ == generation)
+            deliver();
+    });
 }
 
 void BurstScanner::addJob(int tier, int order, std::function<void(const std::atomic<bool>&)> work)

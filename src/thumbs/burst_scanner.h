@@ -4,6 +4,7 @@
 #include "bursts/burst_facts.h"
 #include "bursts/burst_grouping.h"
 #include "platform/background_work.h"
+#include "platform/qt/mailbox.h"
 #include "platform/timer.h"
 
 #include <QElapsedTimer>
@@ -87,7 +88,6 @@ signals:
     void changed();
 
 private:
-    struct Mailbox;
     struct Scanned {
         int photo = 0;
         PhotoFacts facts;
@@ -96,7 +96,7 @@ private:
     void addJob(int tier, int order, std::function<void(const std::atomic<bool>&)> work);
     // Runs `deliver` on this object's thread, when it is still there and on the same list.
     static void post(
-        const std::shared_ptr<Mailbox>& mailbox, std::uint64_t generation, std::function<void()> deliver);
+        const std::shared_ptr<Mailbox<BurstScanner>>& mailbox, std::uint64_t generation, std::function<void()> deliver);
     void factsLoaded(std::shared_ptr<const BurstFacts> kept);
     void planHeaders();
     void headersRead(const std::vector<Scanned>& scanned);
@@ -116,7 +116,7 @@ private:
     ThumbLoader& loader_;
     std::string stateRoot_;
     BurstSettings settings_;
-    std::shared_ptr<Mailbox> mailbox_;
+    std::shared_ptr<Mailbox<BurstScanner>> mailbox_;
     std::uint64_t list_ = 0;
     std::uint64_t generation_ = 0;
     std::string folder_;

@@ -2,34 +2,10 @@
 
 #include "thumbs/thumb_loader.h"
 
-#include <QMetaObject>
-
 #include <algorithm>
 #include <limits>
-#include <mutex>
 
 namespace pelamira {
-
-// Where the decoding threads hand their measures over: it outlives the inspector for a measure
-// still being made when the inspector goes, which then goes nowhere.
-struct Inspector::Mailbox {
-    std::mutex mutex;
-    Inspector* inspector = nullptr;
-
-    void deliver(qint64 key, std::shared_ptr<std::atomic<bool>> job, std::shared_ptr<const Inspection> inspection)
-    {
-        std::lock_guard lock(mutex);
-        if (!inspector)
-            return;
-        Inspector* to = inspector;
-        QMetaObject::invokeMethod(
-            to,
-            [to, key, job = std::move(job), inspection = std::move(inspection)]() mutable {
-                to->arrived(key, reinterpret_cast<std::uintptr_t>(job.get()), std::move(inspection));
-            },
-            Qt::QueuedConnection);
-    }
-};
 
 namespace {
 
@@ -43,18 +19,14 @@ std::size_t markBytes(const Inspection& inspection)
 Inspector::Inspector(ThumbLoader& loader, QObject* parent)
     : QObject(parent)
     , loader_(loader)
-    , mailbox_(std::make_shared<Mailbox>())
+    , mailbox_(std::make_shared<Mailbox<Inspector>>(this))
 {
-    mailbox_->inspector = this;
     connect(&loader_, &ThumbLoader::sideJobEnded, this, &Inspector::jobEnded);
 }
 
 Inspector::~Inspector()
 {
-    {
-        std::lock_guard lock(mailbox_->mutex);
-        mailbox_->inspector = nullptr;
-    }
+    mailbox_->close();
     for (auto& [key, pending] : pending_)
         pending.cancelled->store(true);
 }
@@ -119,17 +91,18 @@ void Inspector::start(const Want& w)
         std::optional<Inspection> measured = inspectPicture(picture, parts, &stop);
         if (!measured)
             return;
-        mailbox->deliver(key, cancelled, std::make_shared<const Inspection>(std::move(*measured)));
+        mailbox->post([key, cancelled, inspection = std::make_shared<const Inspection>(std::move(*measured))](
+                          Inspector& to) mutable { to.arrived(key, cancelled.get(), std::move(inspection)); });
     };
     const std::uint64_t id = loader_.addSideJob(std::move(job));
     pending_[key] = Pending { id, parts, std::move(cancelled) };
 }
 
-void Inspector::arrived(qint64 key, std::uintptr_t job, std::shared_ptr<const Inspection> inspection)
+void Inspector::arrived(qint64 key, const std::atomic<bool>* job, std::shared_ptr<const Inspection> inspection)
 {
     const auto pending = pending_.find(key);
     // A measure stopped meanwhile, or replaced by one of more parts: it is not the one waited for.
-    if (pending == pending_.end() || reinterpret_cast<std::uintptr_t>(pending->second.cancelled.get()) != job)
+    if (pending == pending_.end() || pending->second.cancelled.get() != job)
         return;
     pending_.erase(pending);
     std::erase_if(kept_, [key](const auto& k) { return k.first == key; });

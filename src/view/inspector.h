@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/mailbox.h"
 #include "view/picture_inspection.h"
 
 #include <QImage>
@@ -48,7 +49,6 @@ signals:
     void inspected(qint64 pictureKey);
 
 private:
-    struct Mailbox;
     struct Pending {
         std::uint64_t job = 0;
         InspectParts parts = 0;
@@ -56,13 +56,13 @@ private:
     };
     void start(const Want& want);
     // `job` tells the measure's job by its cancel flag.
-    void arrived(qint64 key, std::uintptr_t job, std::shared_ptr<const Inspection> inspection);
+    void arrived(qint64 key, const std::atomic<bool>* job, std::shared_ptr<const Inspection> inspection);
     void jobEnded(std::uint64_t job);
     // Drops the oldest measures not wanted beyond the bounds.
     void trim();
 
     ThumbLoader& loader_;
-    std::shared_ptr<Mailbox> mailbox_;
+    std::shared_ptr<Mailbox<Inspector>> mailbox_;
     std::vector<Want> wanted_;
     std::unordered_map<qint64, Pending> pending_;
     // Newest first.
