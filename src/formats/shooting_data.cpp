@@ -1,6 +1,7 @@
 #include "formats/shooting_data.h"
 
 #include "formats/civil_date.h"
+#include "platform/legacy_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -32,37 +33,6 @@ bool isSpace(unsigned char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// The length of the UTF-8 sequence that starts at `at`, or 0 when none does (a stray continuation
-// byte, an overlong form, a surrogate, a code point beyond U+10FFFF, a sequence cut short).
-std::size_t sequenceLength(std::string_view text, std::size_t at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned min = 0;
-    unsigned code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, min = 0x80, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, min = 0x800, code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, min = 0x10000, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (byte(at + i) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
 
 std::string twoDigits(unsigned value)
 {
@@ -102,7 +72,7 @@ std::string cleanField(std::string_view text)
     std::string clean;
     clean.reserve(std::min(text.size(), kMaxFieldBytes));
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = sequenceLength(text, at);
+        const std::size_t length = utf8SequenceLength(text, at);
         std::string_view piece = length == 0 ? std::string_view("\xEF\xBF\xBD") : text.substr(at, length);
         at += length == 0 ? 1 : length;
         const auto c = static_cast<unsigned char>(piece[0]);

@@ -1,5 +1,6 @@
 #include "sidecars/xmp_sidecar.h"
 
+#include "platform/legacy_text.h"
 #include "sidecars/xmp_toolkit.h"
 
 #include <exiv2/exiv2.hpp>
@@ -322,48 +323,25 @@ bool putReject(Exiv2::XmpData& data, bool rejected)
     return true;
 }
 
-// Decodes one UTF-8 sequence at `at`; the code point, or -1 for bytes that are none.
-long nextCodePoint(std::string_view text, std::size_t& at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(at);
-    int length = first < 0x80 ? 1 : (first >> 5) == 0x6 ? 2 : (first >> 4) == 0xE ? 3 : (first >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) {
-        ++at;
-        return -1;
-    }
-    long code = length == 1 ? first : first & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + static_cast<std::size_t>(i));
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return -1;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    static const long least[] = { 0, 0, 0x80, 0x800, 0x10000 };
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        ++at;
-        return -1;
-    }
-    at += static_cast<std::size_t>(length);
-    return code;
-}
-
 } // namespace
 
 std::string keywordText(std::string_view name, int category)
 {
     std::string text;
     for (std::size_t at = 0; at < name.size();) {
-        const std::size_t start = at;
-        const long code = nextCodePoint(name, at);
-        if (code < 0)
+        const std::size_t length = utf8SequenceLength(name, at);
+        if (length == 0) {
             text += "\xEF\xBF\xBD";
-        else if (code < 0x20 || code == 0x7F || code == 0xFFFE || code == 0xFFFF)
+            ++at;
             continue;
-        else
-            text.append(name.substr(start, at - start));
+        }
+        const std::string_view piece = name.substr(at, length);
+        at += length;
+        // Control characters and the two noncharacters U+FFFE and U+FFFF are left out.
+        const auto lead = static_cast<unsigned char>(piece[0]);
+        if ((length == 1 && (lead < 0x20 || lead == 0x7F)) || piece == "\xEF\xBF\xBE" || piece == "\xEF\xBF\xBF")
+            continue;
+        text.append(piece);
     }
     if (text.empty())
         text = "分類名稱可修改_0" + std::to_string(category);
