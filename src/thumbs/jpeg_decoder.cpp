@@ -316,7 +316,7 @@ bool JpegDecoder::readRawPixels(
             read.shooting = raw.shooting;
     }
     const int eighths = settings.eighths ? settings.eighths(read) : 0;
-    const auto side = [eighths](int stored) { return static_cast<int>((static_cast<long long>(stored) * eighths + 7) / 8); };
+    const auto side = [eighths](int stored) { return static_cast<int>(scaledSide(stored, eighths)); };
     if (eighths < 1 || eighths > 8 || raw.width <= 0 || raw.height <= 0
         || raw.bytes.size() < static_cast<std::size_t>(raw.width) * static_cast<std::size_t>(raw.height) * 3
         || static_cast<long long>(side(raw.width)) * side(raw.height) > settings.maxPixels)

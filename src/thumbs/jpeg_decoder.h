@@ -17,6 +17,12 @@ namespace pelamira {
 
 struct RawPicture;
 
+// A side of `stored` pixels decoded at eighths/8, rounded up as libjpeg's scaled decode rounds it.
+inline long long scaledSide(int stored, int eighths)
+{
+    return (static_cast<long long>(stored) * eighths + 7) / 8;
+}
+
 // What a decode learns from a file's header before any pixel is decoded.
 struct JpegHeader {
     int width = 0; // as stored, before any orientation

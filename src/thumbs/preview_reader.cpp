@@ -6,15 +6,6 @@
 
 namespace pelamira {
 
-namespace {
-
-long long side(int stored, int eighths)
-{
-    return (static_cast<long long>(stored) * eighths + 7) / 8;
-}
-
-} // namespace
-
 QSize uprightSize(const JpegHeader& header)
 {
     const bool sideways = header.orientation >= 5 && header.orientation <= 8;
@@ -74,7 +65,7 @@ int previewEighths(QSize photo, const PreviewTarget& target)
     if (photo.isEmpty())
         return 0;
     const auto pixels
-        = [&photo](int eighths) { return side(photo.width(), eighths) * side(photo.height(), eighths); };
+        = [&photo](int eighths) { return scaledSide(photo.width(), eighths) * scaledSide(photo.height(), eighths); };
     int largest = 8;
     while (largest > 0 && pixels(largest) > PreviewReader::kMaxPreviewPixels)
         --largest;
@@ -83,7 +74,7 @@ int previewEighths(QSize photo, const PreviewTarget& target)
     const QSize fitted = previewFit(photo, target.view);
     int eighths = 1;
     while (eighths < 8
-        && (side(photo.width(), eighths) < fitted.width() || side(photo.height(), eighths) < fitted.height()))
+        && (scaledSide(photo.width(), eighths) < fitted.width() || scaledSide(photo.height(), eighths) < fitted.height()))
         ++eighths;
     return std::min(eighths, largest);
 }

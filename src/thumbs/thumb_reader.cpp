@@ -6,8 +6,7 @@ namespace {
 
 long long pixelsAt(const JpegHeader& header, int eighths)
 {
-    const auto side = [eighths](int stored) { return (static_cast<long long>(stored) * eighths + 7) / 8; };
-    return side(header.width) * side(header.height);
+    return scaledSide(header.width, eighths) * scaledSide(header.height, eighths);
 }
 
 // A quarter of the size; an eighth when a quarter would be beyond the bound.
