@@ -401,8 +401,11 @@ private:
     void restoreSidecarSettings();
     void placeSidecarControls();
     void fillMoveMenu();
-    // A short notice in the bottom bar, for a few seconds.
-    void showNotice(const QString& text);
+    // A short notice in the bottom bar, for a few seconds: in green for work done, in the red of
+    // kRefusalColour for a tick refused.
+    static constexpr char kDoneColour[] = "#1b5e20";
+    static constexpr char kRefusalColour[] = "#b00000";
+    void showNotice(const QString& text, const char* colour = kDoneColour);
     // Makes the photo at the place of the shown list the current cell: on the page shown when it is
     // there (unless `newPage`), else on the whole page that holds it.
     void showPosition(long long position, bool newPage);

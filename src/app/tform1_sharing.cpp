@@ -97,15 +97,11 @@ bool TForm1::refuseVanished(std::vector<long long>& photos)
         photos, [&](long long photo) { return std::find(gone.begin(), gone.end(), photo) != gone.end(); });
     const QString name = QString::fromStdString(
         afterLastSeparator(session_->photoList()[static_cast<std::size_t>(gone.front())]));
-    tickNotice_->setText(gone.size() == 1
+    // Red: a tick was refused.
+    showNotice(gone.size() == 1
             ? QString::fromUtf8("「%1」已不在資料夾中，不能勾選。").arg(name)
-            : QString::fromUtf8("「%1」等 %2 張照片已不在資料夾中，不能勾選。").arg(name).arg(gone.size()));
-    // Red: a tick was refused (the same notice tells of work done in another colour).
-    tickNotice_->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
-    tickNotice_->setGeometry(noticeArea());
-    tickNotice_->show();
-    tickNotice_->raise();
-    tickNoticeTimer_->start();
+            : QString::fromUtf8("「%1」等 %2 張照片已不在資料夾中，不能勾選。").arg(name).arg(gone.size()),
+        kRefusalColour);
     return false;
 }
 

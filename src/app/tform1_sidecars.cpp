@@ -253,11 +253,10 @@ TForm1::WaitCursor::~WaitCursor()
     QApplication::restoreOverrideCursor();
 }
 
-void TForm1::showNotice(const QString& text)
+void TForm1::showNotice(const QString& text, const char* colour)
 {
     tickNotice_->setText(text);
-    // Work done, not refused: not in the red of a refusal.
-    tickNotice_->setStyleSheet(QStringLiteral("QLabel { color: #1b5e20; }"));
+    tickNotice_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(QLatin1String(colour)));
     tickNotice_->setGeometry(noticeArea());
     tickNotice_->show();
     tickNotice_->raise();

@@ -266,17 +266,8 @@ std::vector<SidecarOutcome> writeSidecarBatch(
 std::vector<SidecarOutcome> writeShotSidecars(const SidecarJob& job, SidecarNaming naming)
 {
     std::vector<SidecarOutcome> outcomes;
-    std::vector<std::string> paths = existingSidecars(job.files, job.listed);
-    const bool create = paths.empty();
-    if (create) {
-        if (job.choices.empty())
-            return outcomes;
-        paths = newSidecarPaths(job.files, naming);
-    }
-    for (const std::string& path : paths)
-        outcomes.push_back(writeSidecar(path, job.choices, create));
+    prepareJob(job, naming, [&](PreparedSidecar prepared) { outcomes.push_back(commitSidecar(std::move(prepared))); });
     return outcomes;
 }
-
 
 } // namespace pelamira

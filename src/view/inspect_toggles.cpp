@@ -17,30 +17,34 @@ const Key kKeys[] = {
     { InspectToggle::Peaking, "view.peaking" },
 };
 
+// The member that holds the toggle; null for no toggle.
+bool InspectToggles::*memberOf(InspectToggle toggle)
+{
+    switch (toggle) {
+    case InspectToggle::Shooting:
+        return &InspectToggles::shooting;
+    case InspectToggle::Histogram:
+        return &InspectToggles::histogram;
+    case InspectToggle::Clipping:
+        return &InspectToggles::clipping;
+    case InspectToggle::Peaking:
+        return &InspectToggles::peaking;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool InspectToggles::on(InspectToggle toggle) const
 {
-    switch (toggle) {
-    case InspectToggle::Shooting:
-        return shooting;
-    case InspectToggle::Histogram:
-        return histogram;
-    case InspectToggle::Clipping:
-        return clipping;
-    case InspectToggle::Peaking:
-        return peaking;
-    }
-    return false;
+    const auto member = memberOf(toggle);
+    return member && this->*member;
 }
 
 void InspectToggles::flip(InspectToggle toggle)
 {
-    const bool now = !on(toggle);
-    shooting = toggle == InspectToggle::Shooting ? now : shooting;
-    histogram = toggle == InspectToggle::Histogram ? now : histogram;
-    clipping = toggle == InspectToggle::Clipping ? now : clipping;
-    peaking = toggle == InspectToggle::Peaking ? now : peaking;
+    if (const auto member = memberOf(toggle))
+        this->*member = !(this->*member);
 }
 
 InspectParts InspectToggles::parts() const
