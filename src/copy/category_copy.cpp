@@ -296,8 +296,7 @@ std::string completionMessage(const CopyReport& report)
         const std::size_t listed = std::min(report.failures.size(), kListedFailures);
         for (std::size_t k = 0; k < listed; ++k)
             text += "\n" + report.failures[k];
-        if (report.failures.size() > listed)
-            text += "\n（另有 " + std::to_string(report.failures.size() - listed) + " 項未列出）";
+        text += moreNotListed(report.failures.size() - listed, "項");
         return text;
     }
     std::string text = kCopyDone;
@@ -322,8 +321,7 @@ std::string completionMessage(const CopyReport& report)
     const std::size_t listed = std::min(report.failures.size(), kListedFailures);
     for (std::size_t k = 0; k < listed; ++k)
         text += "\n" + report.failures[k];
-    if (report.failures.size() > listed)
-        text += "\n（另有 " + std::to_string(report.failures.size() - listed) + " 項未列出）";
+    text += moreNotListed(report.failures.size() - listed, "項");
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "photos/select_list.h"
 #include "photos/shot_table.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 #include <set>
 #include <unordered_map>
@@ -78,8 +79,7 @@ std::string TickRemap::message() const
     const std::size_t listed = std::min(goneTicked.size(), kListedGone);
     for (std::size_t i = 0; i < listed; ++i)
         text += "\n" + goneTicked[i];
-    if (goneTicked.size() > listed)
-        text += "\n（另有 " + std::to_string(goneTicked.size() - listed) + " 張未列出）";
+    text += moreNotListed(goneTicked.size() - listed, "張");
     return text;
 }
 

@@ -46,4 +46,9 @@ std::string systemReason(int error)
     }
 }
 
+std::string moreNotListed(std::size_t left, const std::string& measure)
+{
+    return left == 0 ? std::string() : "\n（另有 " + std::to_string(left) + " " + measure + "未列出）";
+}
+
 } // namespace pelamira

@@ -3,7 +3,9 @@
 #include "photos/state_record.h"
 #include "photos/tick_remap.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace pelamira {
@@ -15,8 +17,7 @@ std::string listedNames(const std::vector<std::string>& files)
     std::string text;
     for (std::size_t i = 0; i < files.size() && i < 10; ++i)
         text += "\n" + files[i];
-    if (files.size() > 10)
-        text += "\n（另有 " + std::to_string(files.size() - 10) + " 個未列出）";
+    text += moreNotListed(files.size() - std::min<std::size_t>(files.size(), 10), "個");
     return text;
 }
 

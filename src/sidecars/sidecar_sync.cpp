@@ -159,8 +159,7 @@ std::string SidecarSync::problemMessage(const std::vector<SidecarOutcome>& probl
             text += systemReason(problem.error);
         }
     }
-    if (problems.size() > listed)
-        text += "\n（另有 " + std::to_string(problems.size() - listed) + " 個未列出）";
+    text += moreNotListed(problems.size() - listed, "個");
     return text;
 }
 
