@@ -141,7 +141,8 @@ int bareDecode()
         extra += part;
     }
     // ours: the CPU time of the decode on one thread per core, as the window's page is decoded.
-    printResult("bare_decode_24mp", allCoresCpu, ref, extra + "photos=20 size=6000x4000 cores=" + std::to_string(cores));
+    printResult(
+        "bare_decode_24mp", allCoresCpu, ref, extra + "photos=20 size=6000x4000 cores=" + std::to_string(cores));
     return 0;
 }
 

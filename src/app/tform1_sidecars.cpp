@@ -184,7 +184,10 @@ void TForm1::fillMoveMenu()
     const auto entry = [&](int category, const QString& what) {
         const std::size_t count = can ? session_->shotsToMove(category).size() : 0;
         QAction* action = menu->addAction(
-            QString::fromUtf8("把%1的 %2 組照片移到「%3」…").arg(what).arg(count).arg(QString::fromUtf8(kRejectFolderName)));
+            QString::fromUtf8("把%1的 %2 組照片移到「%3」…")
+                .arg(what)
+                .arg(count)
+                .arg(QString::fromUtf8(kRejectFolderName)));
         action->setEnabled(count > 0);
         connect(action, &QAction::triggered, this, [this, category] {
             runHandler([&] { moveShotsAside(category); });

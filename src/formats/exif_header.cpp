@@ -28,8 +28,8 @@ constexpr unsigned kRecommendedExposureIndexTag = 0x8832;
 constexpr unsigned kIsoSpeedTag = 0x8833;
 constexpr unsigned kShutterSpeedTag = 0x9201; // APEX
 constexpr unsigned kApertureTag = 0x9202; // APEX
-constexpr unsigned kExposureBiasTag = 0x9204;
-constexpr unsigned kFlashTag = 0x9209;
+using exif::kExposureBiasTag;
+using exif::kFlashTag;
 constexpr unsigned kFocalLengthTag = 0x920A;
 constexpr unsigned kFocalLength35Tag = 0xA405;
 constexpr unsigned kLensModelTag = 0xA434;

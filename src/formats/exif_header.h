@@ -8,6 +8,12 @@
 
 namespace pelamira {
 
+// Exif tags that the raw previews read as well, from LibRaw's walk of a raw file's directories.
+namespace exif {
+constexpr unsigned kExposureBiasTag = 0x9204;
+constexpr unsigned kFlashTag = 0x9209;
+} // namespace exif
+
 // What the program reads from a photo's Exif APP1 segment: the orientation tag (0x0112) of the
 // first image directory, and the capture time, DateTimeOriginal (0x9003) with SubSecTimeOriginal
 // (0x9291) of the Exif directory that the first directory points to (0x8769). Both byte orders.

@@ -1,8 +1,10 @@
 #include "formats/raw_preview.h"
 
 #include "formats/civil_date.h"
+#include "formats/exif_header.h"
 #include "formats/photo_file.h"
 #include "formats/raw_helper.h"
+#include "formats/tiff_reader.h"
 
 #include "platform/app_error.h"
 #include "platform/regular_file.h"
@@ -27,8 +29,8 @@ std::optional<std::int64_t> cameraClockMs(std::time_t stamp)
     std::tm local {};
     if (!::localtime_r(&stamp, &local))
         return std::nullopt;
-    const std::int64_t days = daysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-        static_cast<unsigned>(local.tm_mday));
+    const std::int64_t days = daysFromCivil(
+        local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday));
     return (days * 86400 + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000;
 }
 
@@ -38,9 +40,6 @@ struct ExifExtras {
     std::optional<double> bias;
     std::optional<bool> flashFired;
 };
-
-constexpr int kExposureBiasTag = 0x9204;
-constexpr int kFlashTag = 0x9209;
 
 std::uint32_t valueOf(const unsigned char* bytes, int size, bool bigEndian)
 {
@@ -58,18 +57,21 @@ void exifEntry(void* context, int tag, int type, int count, unsigned order, void
     auto& in = *static_cast<LibRaw_abstract_datastream*>(stream);
     const bool bigEndian = order == 0x4D4D;
     unsigned char bytes[8];
-    if (tag == kExposureBiasTag && !extras.bias && count >= 1 && (type == 10 || type == 5)) {
+    const auto kind = static_cast<unsigned>(type);
+    const auto id = static_cast<unsigned>(tag);
+    if (id == exif::kExposureBiasTag && !extras.bias && count >= 1
+        && (kind == tiff::kSignedRational || kind == tiff::kRational)) {
         if (in.read(bytes, 1, 8) != 8)
             return;
         const std::uint32_t numerator = valueOf(bytes, 4, bigEndian);
         const std::uint32_t denominator = valueOf(bytes + 4, 4, bigEndian);
         if (denominator == 0)
             return;
-        const double value = type == 10
+        const double value = kind == tiff::kSignedRational
             ? double(static_cast<std::int32_t>(numerator)) / double(static_cast<std::int32_t>(denominator))
             : double(numerator) / double(denominator);
         extras.bias = plausibleBias(value);
-    } else if (tag == kFlashTag && !extras.flashFired && count >= 1 && type == 3) {
+    } else if (id == exif::kFlashTag && !extras.flashFired && count >= 1 && kind == tiff::kShort) {
         if (in.read(bytes, 1, 2) != 2)
             return;
         extras.flashFired = (valueOf(bytes, 2, bigEndian) & 1) != 0;

@@ -262,8 +262,8 @@ private:
     // those of `park` are parked under `parkBase`, those parked under `unparkBase` (the names of
     // `unpark`) come back.
     void takeListing(std::shared_ptr<const ShotTable> shots, std::vector<std::string> photos,
-        std::optional<std::vector<std::string>> lines, const std::vector<std::string>& park, long long parkBase,
-        const std::vector<std::string>* unpark, long long unparkBase);
+        std::optional<std::vector<std::string>> lines, const std::vector<std::string>& park,
+        long long parkBase, const std::vector<std::string>* unpark, long long unparkBase);
     // The places in the photo list of the files named (by file name), those still listed.
     std::vector<long long> placesOfNames(const std::vector<std::string>& names) const;
 

@@ -90,7 +90,8 @@ SortingSession::MovedAside SortingSession::moveAside(int category, const std::st
     std::vector<std::string> photos = listed->shownPaths();
     TickRemap remap = TickRemap::of(step.lines, step.recorded, photos, listed.get());
     takeListing(std::move(listed), std::move(photos),
-        remap.photosMoved ? std::optional(std::move(remap.lines)) : std::nullopt, step.parked, step.parkBase, nullptr, 0);
+        remap.photosMoved ? std::optional(std::move(remap.lines)) : std::nullopt, step.parked, step.parkBase, nullptr,
+        0);
     history_.push(std::move(step));
     if (schedule_)
         schedule_->changed();

@@ -34,7 +34,8 @@ int writeAtomically(const std::string& path, const std::string& bytes, mode_t mo
     if (fd.get() < 0)
         return errno;
     int error = 0;
-    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes.data(), bytes.size()) || ::fsync(fd.get()) != 0)
+    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes.data(), bytes.size())
+        || ::fsync(fd.get()) != 0)
         error = errno;
     if (fd.close() != 0 && error == 0)
         error = errno;
@@ -266,7 +267,8 @@ std::vector<SidecarOutcome> writeSidecarBatch(
 std::vector<SidecarOutcome> writeShotSidecars(const SidecarJob& job, SidecarNaming naming)
 {
     std::vector<SidecarOutcome> outcomes;
-    prepareJob(job, naming, [&](PreparedSidecar prepared) { outcomes.push_back(commitSidecar(std::move(prepared))); });
+    prepareJob(job, naming,
+        [&](PreparedSidecar prepared) { outcomes.push_back(commitSidecar(std::move(prepared))); });
     return outcomes;
 }
 

@@ -57,8 +57,8 @@ BurstScanner::~BurstScanner()
     loader_.setBurstCandidates(nullptr);
 }
 
-void BurstScanner::post(
-    const std::shared_ptr<Mailbox<BurstScanner>>& mailbox, std::uint64_t generation, std::function<void()> deliver)
+void BurstScanner::post(const std::shared_ptr<Mailbox<BurstScanner>>& mailbox, std::uint64_t generation,
+    std::function<void()> deliver)
 {
     mailbox->post([generation, deliver = std::move(deliver)](BurstScanner& scanner) {
         if (scanner.generation_ == generation)

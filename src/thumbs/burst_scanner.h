@@ -95,8 +95,8 @@ private:
 
     void addJob(int tier, int order, std::function<void(const std::atomic<bool>&)> work);
     // Runs `deliver` on this object's thread, when it is still there and on the same list.
-    static void post(
-        const std::shared_ptr<Mailbox<BurstScanner>>& mailbox, std::uint64_t generation, std::function<void()> deliver);
+    static void post(const std::shared_ptr<Mailbox<BurstScanner>>& mailbox, std::uint64_t generation,
+        std::function<void()> deliver);
     void factsLoaded(std::shared_ptr<const BurstFacts> kept);
     void planHeaders();
     void headersRead(const std::vector<Scanned>& scanned);

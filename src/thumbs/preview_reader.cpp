@@ -64,8 +64,9 @@ int previewEighths(QSize photo, const PreviewTarget& target)
 {
     if (photo.isEmpty())
         return 0;
-    const auto pixels
-        = [&photo](int eighths) { return scaledSide(photo.width(), eighths) * scaledSide(photo.height(), eighths); };
+    const auto pixels = [&photo](int eighths) {
+        return scaledSide(photo.width(), eighths) * scaledSide(photo.height(), eighths);
+    };
     int largest = 8;
     while (largest > 0 && pixels(largest) > PreviewReader::kMaxPreviewPixels)
         --largest;
@@ -74,7 +75,8 @@ int previewEighths(QSize photo, const PreviewTarget& target)
     const QSize fitted = previewFit(photo, target.view);
     int eighths = 1;
     while (eighths < 8
-        && (scaledSide(photo.width(), eighths) < fitted.width() || scaledSide(photo.height(), eighths) < fitted.height()))
+        && (scaledSide(photo.width(), eighths) < fitted.width()
+            || scaledSide(photo.height(), eighths) < fitted.height()))
         ++eighths;
     return std::min(eighths, largest);
 }

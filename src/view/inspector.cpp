@@ -98,7 +98,8 @@ void Inspector::start(const Want& w)
     pending_[key] = Pending { id, parts, std::move(cancelled) };
 }
 
-void Inspector::arrived(qint64 key, const std::atomic<bool>* job, std::shared_ptr<const Inspection> inspection)
+void Inspector::arrived(
+    qint64 key, const std::atomic<bool>* job, std::shared_ptr<const Inspection> inspection)
 {
     const auto pending = pending_.find(key);
     // A measure stopped meanwhile, or replaced by one of more parts: it is not the one waited for.

@@ -11,8 +11,7 @@ namespace pelamira {
 // Where work on other threads hands its results to an object that lives on its own thread. Shared
 // with that work, it outlives the object: results of work still running when the object goes (it
 // closes the mailbox first) go nowhere, and results posted before reach it only while it exists.
-template <class Owner>
-class Mailbox {
+template <class Owner> class Mailbox {
 public:
     explicit Mailbox(Owner* owner)
         : owner_(owner)
@@ -29,13 +28,13 @@ public:
     }
 
     // Runs `deliver(owner)` on the owner's thread, from any thread, while the owner is there.
-    template <class Deliver>
-    void post(Deliver deliver)
+    template <class Deliver> void post(Deliver deliver)
     {
         std::lock_guard lock(mutex_);
         if (Owner* owner = owner_)
             QMetaObject::invokeMethod(
-                owner, [owner, deliver = std::move(deliver)]() mutable { deliver(*owner); }, Qt::QueuedConnection);
+                owner, [owner, deliver = std::move(deliver)]() mutable { deliver(*owner); },
+                Qt::QueuedConnection);
     }
 
 private:
